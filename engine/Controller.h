@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "link/DevTorvix.h"
+
+class IEngineHost;
+class TComPortWorker;
+class TOutArray;
+
+// The settings engine's object per connection: it owns the device command object, knows how
+// the device is reached and what firmware it runs, and carries every operation the worker
+// thread runs (connect, post-connect layout, page dispatch, batches, live poll, history, page
+// readers and writers).
+class TController {
+public:
+    TController(TComPortWorker* worker, int objectNumber, IEngineHost* host);
+    ~TController();
+    TController(const TController&) = delete;
+    TController& operator=(const TController&) = delete;
+
+    // --- connect (worker thread) ----------------------------------------------------------
+    bool Connect();
+    void ConnectFailed();
+    // Post-connect layout; user-interface thread.
+    void AfterConnect();
+
+    void SetCurrentPage(QObject* page) { CurrentPage.store(page); }
+    void Stop() { StopRequested.store(true); }
+
+    // --- exit operations (user-interface thread, after the worker has ended) ------------
+    void RS485PassThroughOff();
+    void RS485Quit();
+    void SetExitMode(bool flag);
+    void Restart(bool pct);
+
+    // --- firmware primitives ----------------------------------------------------------------
+    bool SendBootCommand(const std::string& command, std::string& answer, bool log);
+    bool SendEraseCommand(const std::string& command, std::string& answer, bool log);
+    bool SendFlashLine(const std::string& command, std::string& answer, bool log);
+
+    // --- worker operations ------------------------------------------------------------------
+    void BeginBusy();
+    void EndBusy();
+    void ReadPage();
+    void WritePage();
+    void ReadAll();
+    void WriteAll();
+    void PollADC();
+    void LampTest();
+
+    // --- general page (worker thread, inside the busy state) ---------------------------
+    void ReadCommonPanel();
+    void WriteCommonPanel();
+    void ReadCommonDevice();
+    void WriteCommonDevice();
+
+    // --- history of the RS-485 module (worker thread) --------------------------------------
+    void ReadHistoryFirst();
+    void HistoryBack();
+    void HistoryForward();
+    // Fills the history grid with records from up to to - 1 (wrapping), record `from` in the
+    // bottom row; false when a stop request ended it early.
+    bool ReadHistoryRange(uint16_t from, uint16_t to);
+    void ClearHistory();
+    // Forgets the records read so far. Any thread (the history page's erase runs it).
+    void ClearHistoryCache();
+    // Network-number list of the module (page formKbds).
+    void ReadKbds();
+    void WriteKbds();
+
+    // --- helpers for the page routines --------------------------------------------------
+    TOutArray* Out() const;
+    IEngineHost* Host() const { return host_; }
+    // A control of a page by name (ignoring case); nullptr when absent.
+    QObject* PageControl(QObject* page, const QString& name) const;
+    QObject* PageControl(const QString& pageName, const QString& name) const;
+    // Queues a text (kind 2) for a page control found by name; absent controls are skipped.
+    void QueueControl(QObject* page, const QString& name, const QString& text);
+    bool IsModule() const;
+    bool IsPanel() const { return Major < 100; }
+    bool Gate(int n) const;
+
+    std::atomic<bool> StopRequested{false};
+    std::unique_ptr<TDevTorvix> Dev;
+    std::atomic<QObject*> CurrentPage{nullptr};
+    QDateTime LastPoll;
+    bool Connected = false;
+    bool Batch = false;
+    int32_t Minor = 0;
+    int32_t Major = 0;
+    std::string VersionText;
+    std::string MasterKey;
+    std::string MasterKeyRS485;
+    std::atomic<bool> PollSuspended{false};
+    bool LinkConverter = false;
+    bool LinkDevice = false;
+    bool LinkDeviceViaConverter = false;
+    int32_t RS485Number = 0;
+    bool ForwardPaging = false;
+    int32_t HistoryPointer = -1;
+    uint16_t FirstShown = 0;  // number of the oldest history record of the page shown
+
+private:
+    // Runs one page routine under the guard of the page routines: a conversion error ends
+    // the routine silently at that point; what it queued or sent before stays.
+    template <typename Fn>
+    void guarded(Fn&& fn);
+    void putPageList(bool module);
+    void batch(bool write);
+    // Runs the current page's routines for the connected firmware kind inside the busy state.
+    void runPage(bool write);
+
+    // One history record into its grid row; unusable parts are marked "Ошибка".
+    void showHistoryRecord(QObject* grid, uint16_t number, int row, const std::string& rec);
+
+    IEngineHost* host_;
+    // The history records already read (the 36 characters) and their numbers in decimal, from
+    // the newest to the oldest; only valid records enter.
+    std::mutex historyLock_;
+    QStringList RecordNumbers;
+    QStringList RecordCache;
+};

@@ -1,0 +1,190 @@
+// The general settings between the device and the general page: object number, speed,
+// restart event and master key for the panel and the module, and the panel's outputs, alarm
+// buttons, extra auto-test, siren on the emergency button and keypad lock by firmware version.
+#include "engine/Controller.h"
+
+#include "engine/EngineHost.h"
+#include "engine/OutArray.h"
+#include "engine/PageSnapshot.h"
+#include "engine/UiCalls.h"
+#include "link/ConvertError.h"
+#include "link/Hex.h"
+
+#include <QStringList>
+#include <QVariant>
+
+#include <array>
+
+namespace {
+
+const QString kTrue = QStringLiteral("true");
+const QString kFalse = QStringLiteral("false");
+
+QString flagText(bool on) { return on ? kTrue : kFalse; }
+
+// The output-value buttons by device state 0..3.
+constexpr std::array kOutputValues{"rbBothOff", "rbFOn", "rbSOn", "rbBothOn"};
+
+// What the writers take of the page, in one call on the user-interface thread.
+struct TCommonValues {
+    TPageSnapshot Snap;
+    QString ObjectHint;         // the default object number, the hint of etObjN
+    bool ValuesEnabled = false; // RzGroupBox4: the output values apply (AT commands)
+};
+
+bool TakeCommonValues(TController& c, QObject* page, const QStringList& names, TCommonValues& v) {
+    IEngineHost* host = c.Host();
+    return host->UiCalls()->Run([&] {
+        v.Snap.TakeHere(host, page, names);
+        if (QObject* edit = c.PageControl(page, QStringLiteral("etObjN")))
+            v.ObjectHint = edit->property("hint").toString();
+        if (QObject* values = c.PageControl(page, QStringLiteral("RzGroupBox4")))
+            v.ValuesEnabled = values->property("enabled").toBool();
+    });
+}
+
+// Object number, speed and restart event: the first values of both device kinds.
+void ReadCommonHead(TController& c, QObject* page) {
+    int number = 0;
+    c.Dev->GetObjectNumber(number);
+    c.QueueControl(page, QStringLiteral("etObjN"), QString::fromStdString(HexN(static_cast<uint32_t>(number), 4)));
+    uint8_t speed = 0;
+    c.Dev->ReadSpeed(speed);  // a failed read shows the first item
+    c.QueueControl(page, QStringLiteral("cbSpeed"), QString::number(speed));
+    bool restart = false;
+    c.Dev->ReadRestartEvent(restart);
+    c.QueueControl(page, QStringLiteral("cbRstEv"), flagText(restart));
+}
+
+void ReadMasterKeyInto(TController& c, QObject* page) {
+    std::string key;  // a failed read shows an empty key
+    c.Dev->ReadMasterKey(key);
+    c.QueueControl(page, QStringLiteral("meMasterKey"), QString::fromStdString(key));
+}
+
+// Writes the object number: the page's number, its default when the page holds 0. False when
+// the write must end here (a text that is no number ends it by EConvertError).
+bool WriteObjectNumber(TController& c, QObject* page, const TCommonValues& v) {
+    int number = static_cast<int>(HexFieldToInt(v.Snap.Text(QStringLiteral("etObjN")).toStdString()));
+    if (number == 0) {
+        c.QueueControl(page, QStringLiteral("etObjN"), v.ObjectHint);
+        number = static_cast<int>(HexFieldToInt(v.ObjectHint.toStdString()));
+    }
+    // After a successful change the device is addressed at its new number.
+    return c.Dev->SetObjectNumber(number);
+}
+
+// Values that do not fit a byte travel as the byte they wrap to, as the device command takes it.
+uint8_t ItemByte(int index) { return static_cast<uint8_t>(index); }
+
+}  // namespace
+
+void TController::ReadCommonPanel() {
+    QObject* page = host_->Page(QStringLiteral("formCommon"));
+    ReadCommonHead(*this, page);
+
+    TOutputs outputs{};  // a state digit outside 0..3 leaves state 0: both off
+    if (!Dev->ReadOutputs(outputs)) return;
+    QueueControl(page, QLatin1String(outputs.Control == 0 ? "rbAuto" : "rbAT"), kTrue);
+    QueueControl(page, QLatin1String(kOutputValues[outputs.State <= 3 ? outputs.State : 0]), kTrue);
+
+    if (Gate(33)) {
+        ReadMasterKeyInto(*this, page);
+        std::string text;
+        if (Dev->ReadAlarmButtons(text)) {
+            if (text == "2")
+                QueueControl(page, QStringLiteral("rbAlarmBtnOn4"), kTrue);
+            else if (text == "0")
+                QueueControl(page, QStringLiteral("rbAlarmBtnOn"), kTrue);
+            else if (text == "1")
+                QueueControl(page, QStringLiteral("rbAlarmBtnOff"), kTrue);
+        }
+        text.clear();
+        if (Dev->ReadAutotestPeriod(text)) {
+            try {
+                QueueControl(page, QStringLiteral("cbH4"), QString::number(HexFieldToInt(text)));
+            } catch (const EConvertError&) {
+                // The period stays as it was; the other settings are still read.
+            }
+        }
+    }
+    if (Gate(38)) {
+        bool on = false;
+        Dev->ReadSirenOnPanic(on);
+        QueueControl(page, QStringLiteral("cbSyr"), flagText(on));
+    }
+    if (Gate(39)) {
+        // A failed read leaves the text the transaction returned, empty after a time-out.
+        std::string text;
+        Dev->ReadKeypadLock(text);
+        if (text == "00") {
+            QueueControl(page, QStringLiteral("cbBK"), kFalse);
+        } else {
+            QueueControl(page, QStringLiteral("cbBK"), kTrue);
+            const int64_t minutes = HexFieldToInt(text);  // no number: the time is not shown
+            QueueControl(page, QStringLiteral("cbBK3"), QString::number(minutes - 5));
+        }
+    }
+}
+
+void TController::ReadCommonDevice() {
+    QObject* page = host_->Page(QStringLiteral("formCommon"));
+    ReadCommonHead(*this, page);
+    ReadMasterKeyInto(*this, page);
+}
+
+void TController::WriteCommonPanel() {
+    QObject* page = host_->Page(QStringLiteral("formCommon"));
+    TCommonValues v;
+    const QStringList names{QStringLiteral("etObjN"),        QStringLiteral("cbSpeed"),       QStringLiteral("cbRstEv"),
+                            QStringLiteral("rbAuto"),        QStringLiteral("rbBothOff"),     QStringLiteral("rbFOn"),
+                            QStringLiteral("rbSOn"),         QStringLiteral("rbBothOn"),      QStringLiteral("meMasterKey"),
+                            QStringLiteral("rbAlarmBtnOn"),  QStringLiteral("rbAlarmBtnOn4"), QStringLiteral("rbAlarmBtnOff"),
+                            QStringLiteral("cbH4"),          QStringLiteral("cbSyr"),         QStringLiteral("cbBK"),
+                            QStringLiteral("cbBK3")};
+    if (!TakeCommonValues(*this, page, names, v)) return;
+    const TPageSnapshot& s = v.Snap;
+
+    if (!WriteObjectNumber(*this, page, v)) return;
+    Dev->WriteSpeed(ItemByte(s.Index(QStringLiteral("cbSpeed"))));
+    Dev->WriteRestartEvent(s.Checked(QStringLiteral("cbRstEv")));
+
+    TOutputs outputs;
+    outputs.Control = s.Checked(QStringLiteral("rbAuto")) ? 0 : 1;
+    outputs.State = 0;
+    if (v.ValuesEnabled) {
+        for (uint8_t state = 0; state < kOutputValues.size(); ++state) {
+            if (s.Checked(QLatin1String(kOutputValues[state]))) {
+                outputs.State = state;
+                break;
+            }
+        }
+    }
+    Dev->WriteOutputs(outputs);
+
+    if (Gate(33)) {
+        Dev->WriteMasterKey(s.Text(QStringLiteral("meMasterKey")).toStdString());
+        int mode = 0;
+        if (s.Checked(QStringLiteral("rbAlarmBtnOn"))) mode = 0;
+        if (s.Checked(QStringLiteral("rbAlarmBtnOn4"))) mode = 2;
+        if (s.Checked(QStringLiteral("rbAlarmBtnOff"))) mode = 1;
+        Dev->WriteAlarmButtons(mode);
+        Dev->WriteAutotestPeriod(HexN(static_cast<uint32_t>(s.Index(QStringLiteral("cbH4"))), 2));
+    }
+    if (Gate(38)) Dev->WriteSirenOnPanic(s.Checked(QStringLiteral("cbSyr")));
+    if (Gate(39)) Dev->WriteKeypadLock(s.Checked(QStringLiteral("cbBK")), s.Index(QStringLiteral("cbBK3")));
+}
+
+void TController::WriteCommonDevice() {
+    QObject* page = host_->Page(QStringLiteral("formCommon"));
+    TCommonValues v;
+    const QStringList names{QStringLiteral("etObjN"), QStringLiteral("cbSpeed"), QStringLiteral("cbRstEv"),
+                            QStringLiteral("meMasterKey")};
+    if (!TakeCommonValues(*this, page, names, v)) return;
+    const TPageSnapshot& s = v.Snap;
+
+    if (!WriteObjectNumber(*this, page, v)) return;
+    Dev->WriteSpeed(ItemByte(s.Index(QStringLiteral("cbSpeed"))));
+    Dev->WriteRestartEvent(s.Checked(QStringLiteral("cbRstEv")));
+    Dev->WriteMasterKey(s.Text(QStringLiteral("meMasterKey")).toStdString());
+}

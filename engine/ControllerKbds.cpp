@@ -1,0 +1,103 @@
+#include "engine/Controller.h"
+
+#include "engine/EngineHost.h"
+#include "engine/FirmwareVersion.h"
+#include "engine/MsgFile.h"
+#include "engine/OutArray.h"
+#include "engine/UiCalls.h"
+
+#include <QAbstractItemModel>
+#include <QStringList>
+#include <QVariant>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr int MaxEntries = 254;
+constexpr int EntryColumn = 1;
+
+QString PageName() { return QStringLiteral("formKbds"); }
+
+QString Hex4(int value) { return QString::number(value, 16).toUpper().rightJustified(4, QLatin1Char('0')); }
+
+// A cell of a string grid through the grid's own item model (a child of the grid); empty when
+// the cell does not exist. User-interface thread only.
+QString GridCell(QObject* grid, int row, int col) {
+    auto* model = grid ? grid->findChild<QAbstractItemModel*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    return model ? model->data(model->index(row, col)).toString() : QString();
+}
+
+}  // namespace
+
+void TController::ReadKbds() {
+    QObject* page = host_->Page(PageName());
+    QObject* grid = PageControl(page, QStringLiteral("SG"));
+
+    int count = 0;
+    Dev->ReadNetworkCount(count);  // 0 when it fails
+    QueueControl(page, QStringLiteral("etKBSNum"), QString::number(count));
+
+    for (int r = 1; r <= std::min(count, MaxEntries); ++r) {
+        if (StopRequested.load()) return;
+        std::string number;
+        const bool ok = Dev->ReadNetworkNumber(r - 1, number);
+        if (grid) Out()->AddGrid(grid, ok ? QString::fromStdString(number) : QStringLiteral("0000"), r, EntryColumn);
+    }
+
+    if (!ModuleFrom1005(Major, Minor)) return;
+    std::string code;
+    if (!Dev->ReadLinkLossCode(code)) return;
+    // The module keeps the code as QXYZ, the event-text table's keys read XYZQ.
+    const QString text = QString::fromStdString(code);
+    const int index = text.size() >= 4 ? MsgFile.IndexOf(text.mid(1, 3) + text.left(1)) : 0;
+    QueueControl(page, QStringLiteral("cbACIDcode"), QString::number(index));
+}
+
+void TController::WriteKbds() {
+    QObject* page = host_->Page(PageName());
+    QObject* countEdit = PageControl(page, QStringLiteral("etKBSNum"));
+    QObject* grid = PageControl(page, QStringLiteral("SG"));
+    QObject* codeList = PageControl(page, QStringLiteral("cbACIDcode"));
+
+    int own = 0;
+    Dev->GetObjectNumber(own);
+    const QString ownNumber = Hex4(own);
+    QueueControl(host_->Page(QStringLiteral("formCommon")), QStringLiteral("etObjN"), ownNumber);
+
+    // The page's values as they stand now, taken at once on the user-interface thread.
+    QStringList cells;
+    QString codeText;
+    const bool taken = host_->UiCalls()->Run([&] {
+        bool ok = false;
+        const int count = countEdit ? countEdit->property("text").toString().trimmed().toInt(&ok) : 0;
+        for (int r = 1; r <= (ok ? std::clamp(count, 0, MaxEntries) : 0); ++r) cells << GridCell(grid, r, EntryColumn);
+        codeText = codeList ? codeList->property("currentText").toString() : QString();
+    });
+    if (!taken) return;
+
+    // The module's own number must not stand in its list.
+    QStringList list;
+    for (const QString& cell : cells)
+        if (cell != ownNumber) list << cell;
+    if (list.size() != cells.size()) {
+        Out()->AddMsg(QStringLiteral("Номер Торвикс совпадает с номером RS485 и будет удален из списка!"));
+        QueueControl(page, QStringLiteral("etKBSNum"), QString::number(list.size()));
+        if (grid) {
+            for (int r = 1; r <= list.size(); ++r) Out()->AddGrid(grid, list[r - 1], r, EntryColumn);
+            Out()->AddControl(grid, RepaintText);
+        }
+    }
+
+    Dev->WriteNetworkCount(std::to_string(list.size()));
+    for (int r = 1; r <= list.size(); ++r) {
+        if (StopRequested.load()) return;
+        Dev->WriteNetworkNumber(r - 1, list[r - 1].toStdString());
+    }
+
+    // The list's items read XYZQ, the module takes QXYZ. Without a selected item there is no
+    // code to write.
+    if (ModuleFrom1005(Major, Minor) && codeText.size() >= 4)
+        Dev->WriteLinkLossCode((codeText.mid(3, 1) + codeText.left(3)).toStdString());
+}

@@ -1,0 +1,169 @@
+#include "engine/Controller.h"
+
+#include "engine/EngineHost.h"
+#include "engine/OutArray.h"
+#include "engine/UiCalls.h"
+#include "link/ConvertError.h"
+
+#include <QStringList>
+
+#include <array>
+#include <vector>
+
+namespace {
+
+using TPageRoutine = void (TController::*)();
+
+struct TRoutineStep {
+    TPageRoutine Routine;
+    bool UnlessBatch = false;  // skipped while a read-all or write-all runs
+};
+
+// The routines of one page, by direction and firmware kind, in the order they run.
+struct TPageRoutines {
+    const char* Page;
+    std::vector<TRoutineStep> PanelRead;
+    std::vector<TRoutineStep> PanelWrite;
+    std::vector<TRoutineStep> ModuleRead;
+    std::vector<TRoutineStep> ModuleWrite;
+};
+
+// Which routine reads and writes which page. The page routines plug in here, one row per page
+// named by its objectName, e.g.
+//   {"formZones", {{&TController::ReadPartitions, true}, {&TController::ReadZones}, {&TController::ReadCodes, true}},
+//                 {{&TController::WriteZones}, {&TController::WritePartitions, true}, {&TController::WriteCodes, true}}, {}, {}},
+// A page without a row, and a page whose row has nothing for the connected firmware kind,
+// gets only the busy state.
+const std::vector<TPageRoutines>& PageRoutines() {
+    static const std::vector<TPageRoutines> table{
+        {"formCommon", {{&TController::ReadCommonPanel}}, {{&TController::WriteCommonPanel}},
+         {{&TController::ReadCommonDevice}}, {{&TController::WriteCommonDevice}}},
+        {"formKbds", {}, {}, {{&TController::ReadKbds}}, {{&TController::WriteKbds}}},
+        {"FormHistory", {}, {}, {{&TController::ReadHistoryFirst}}, {}},
+    };
+    return table;
+}
+
+const std::vector<TRoutineStep>* RoutinesFor(const QObject* page, bool write, bool panel, bool module) {
+    if (!page) return nullptr;
+    for (const TPageRoutines& row : PageRoutines()) {
+        if (page->objectName() != QLatin1String(row.Page)) continue;
+        if (panel) return write ? &row.PanelWrite : &row.PanelRead;
+        if (module) return write ? &row.ModuleWrite : &row.ModuleRead;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+constexpr std::array kBusyWindowControls{"tv1",      "tbtnDisconnect", "tbtnRead",    "tbtnWrite",
+                                         "tbtnReadAll", "tbtnWriteAll", "tbtnDefault", "tbtnDefaultAll"};
+constexpr std::array kBusyMenus{"mnuFile", "mnuConnections", "mnuProperties", "mnuHelp", "mnuUpdate", "N4"};
+constexpr std::array kBusyHistoryButtons{"btnBackward", "Button2", "btnClear"};
+
+}  // namespace
+
+template <typename Fn>
+void TController::guarded(Fn&& fn) {
+    try {
+        fn();
+    } catch (const EConvertError&) {
+        // A value that does not convert ends the routine here; what it did so far stays.
+    }
+}
+
+// --- busy state ---------------------------------------------------------------------------
+
+namespace {
+
+void QueueBusy(IEngineHost& host, TOutArray& out, bool enabled) {
+    const QString text = enabled ? QStringLiteral("true") : QStringLiteral("false");
+    for (const char* name : kBusyWindowControls) out.AddControl(host.WindowControl(QLatin1String(name)), text);
+    for (const char* name : kBusyMenus) out.AddComp(host.WindowControl(QLatin1String(name)), text);
+    QObject* history = host.Page(QStringLiteral("FormHistory"));
+    for (const char* name : kBusyHistoryButtons)
+        out.AddControl(history ? host.PageControl(history, QLatin1String(name)) : nullptr, text);
+}
+
+}  // namespace
+
+void TController::BeginBusy() {
+    host_->UiCalls()->Run([this] { host_->SetBusyCursor(true); });
+    QueueBusy(*host_, *Out(), false);
+}
+
+void TController::EndBusy() {
+    QueueBusy(*host_, *Out(), true);
+    host_->UiCalls()->Run([this] { host_->SetBusyCursor(false); });
+}
+
+// --- page dispatch ------------------------------------------------------------------------
+
+void TController::runPage(bool write) {
+    BeginBusy();
+    if (const auto* steps = RoutinesFor(CurrentPage.load(), write, IsPanel(), IsModule()))
+        for (const TRoutineStep& step : *steps)
+            if (!(step.UnlessBatch && Batch)) guarded([&] { (this->*step.Routine)(); });
+    EndBusy();
+}
+
+void TController::ReadPage() { runPage(false); }
+
+void TController::WritePage() { runPage(true); }
+
+void TController::ReadAll() { batch(false); }
+
+void TController::WriteAll() { batch(true); }
+
+void TController::batch(bool write) {
+    TUiCalls& ui = *host_->UiCalls();
+    BeginBusy();
+    Batch = true;
+    int nodes = 0;
+    ui.Run([&] {
+        host_->SetTreeHideSelection(true);
+        nodes = host_->PageTreeNodeCount();
+    });
+    // The module tree has three nodes; its pages are the only ones a module has.
+    const bool moduleTree = nodes == 3;
+    const QStringList modulePages{QStringLiteral("formCommon"), QStringLiteral("formKbds"), QStringLiteral("FormHistory")};
+
+    for (QObject* page : host_->Pages()) {
+        if (StopRequested.load()) break;
+        if (!page || (moduleTree && !modulePages.contains(page->objectName()))) continue;
+        SetCurrentPage(page);
+        Out()->AddControl(page, QStringLiteral("Show"));
+        write ? WritePage() : ReadPage();
+    }
+
+    QObject* common = host_->Page(QStringLiteral("formCommon"));
+    SetCurrentPage(common);
+    Out()->AddControl(common, QStringLiteral("Show"));
+    ui.Run([this] {
+        host_->SetTreeHideSelection(false);
+        host_->SelectFirstTreeNode();
+    });
+    EndBusy();
+    Batch = false;
+}
+
+// --- live poll and lamp test ----------------------------------------------------------------
+
+void TController::PollADC() {
+    QObject* loopPage = host_->Page(QStringLiteral("formACPs"));
+    const QDateTime now = QDateTime::currentDateTime();
+    if (PollSuspended.load() || !loopPage || host_->ShownPage() != loopPage || LastPoll.secsTo(now) < 3 || Major >= 100)
+        return;
+    try {
+        std::array<int, 3> levels{};
+        if (!Dev->ReadLoopLevels(levels)) return;  // tried again on the next idle pass
+        for (int i = 1; i <= 3; ++i)
+            for (const QString& slider : {QStringLiteral("tsn%1").arg(i), QStringLiteral("ts2n%1").arg(i)})
+                if (QObject* control = PageControl(loopPage, slider))
+                    Out()->AddTriSlider(control, levels[static_cast<size_t>(i - 1)], QStringLiteral("position"));
+        LastPoll = QDateTime::currentDateTime();
+    } catch (...) {
+        // The live levels are shown again after the next successful poll.
+    }
+}
+
+void TController::LampTest() { Dev->LampTest(); }

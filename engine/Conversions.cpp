@@ -1,0 +1,67 @@
+#include "engine/Conversions.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// R = Scale / c - Offset, c = Scale / (R + Offset); R in kOhm, c the 10-bit ADC code.
+constexpr long double Scale = 1983.7792L;
+constexpr long double Offset = 0.7668L;
+
+// Nearest integer, an exact half going to the even neighbour (the default rounding mode).
+long double RoundHalfEven(long double x)
+{
+    return std::nearbyint(x);
+}
+
+} // namespace
+
+QString AdcToText(int32_t code)
+{
+    if (code == 0)
+        return QStringLiteral("обрыв");
+    if (code >= 1023)
+        return QStringLiteral("0,47");
+    const long double hundredths = RoundHalfEven((Scale / code - Offset) * 100);
+    // Shortest text with at most 15 significant digits and no group separators.
+    QString text = QString::number(static_cast<double>(hundredths / 100), 'g', 15);
+    return text.replace(u'.', QLocale().decimalPoint());
+}
+
+int32_t TextToAdc(const QString& text)
+{
+    if (text == QStringLiteral("0,47"))
+        return 1023;
+    if (text.contains(QStringLiteral("обрыв")))
+        return 0;
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double value = locale.toDouble(text.isEmpty() ? QStringLiteral("0") : text, &ok);
+    if (!ok)
+        return 0;
+    const long double code = RoundHalfEven(Scale / (value + Offset));
+    if (!std::isfinite(code) || code < std::numeric_limits<int32_t>::min()
+        || code > std::numeric_limits<int32_t>::max())
+        return 0;
+    return static_cast<int32_t>(code);
+}
+
+QString DurationText(uint32_t seconds)
+{
+    const uint32_t d = seconds / 86400;
+    const uint32_t h = seconds % 86400 / 3600;
+    const uint32_t m = seconds % 3600 / 60;
+    const uint32_t s = seconds % 60;
+    QString text;
+    if (d > 0)
+        text += QStringLiteral("%1 сут ").arg(d);
+    if (seconds / 3600 > 0)
+        text += QStringLiteral("%1 ч ").arg(h);
+    if (seconds / 60 > 0)
+        text += QStringLiteral("%1 мин ").arg(m);
+    return text + QStringLiteral("%1 сек ").arg(s);
+}

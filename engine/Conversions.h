@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// Loop ADC code (0..1023) to the resistance text in kOhm that the loop-threshold page shows:
+// "обрыв" for 0 (open loop), "0,47" for 1023 and above, otherwise two decimals at most,
+// written with the decimal separator of the default locale.
+QString AdcToText(int32_t code);
+
+// The resistance text back to the ADC code: "0,47" gives 1023, any text containing "обрыв"
+// gives 0, the empty text counts as 0 kOhm; a text that is no number gives 0.
+int32_t TextToAdc(const QString& text);
+
+// Seconds as days, hours, minutes and seconds, starting at the first non-zero unit, each
+// number followed by its unit between blanks: 3600 gives "1 ч 0 мин 0 сек ".
+QString DurationText(uint32_t seconds);

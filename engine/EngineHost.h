@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class TOutArray;
+class TUiCalls;
+
+// What the settings engine needs of the main window and its pages. The main window implements
+// it; tests implement it with stand-in pages made of named objects. Controls are found by name
+// and handled through Qt properties ("text", "checked", "currentIndex", "enabled", "visible").
+class IEngineHost {
+public:
+    virtual ~IEngineHost() = default;
+
+    virtual TOutArray* OutArray() = 0;
+    virtual TUiCalls* UiCalls() = 0;
+
+    // A control of the main window (tool button, menu item, tree, memo) by name; nullptr when
+    // absent. Any thread (the names are fixed after start-up).
+    virtual QObject* WindowControl(const QString& name) = 0;
+    // The settings pages in creation order: formCommon, formZones, formPartitions, formACPs,
+    // formCodes, formKbds, FormHistory. A page's objectName is its name. Any thread.
+    virtual QList<QObject*> Pages() = 0;
+    // A control of a page by name, ignoring letter case; nullptr when absent. Any thread.
+    virtual QObject* PageControl(QObject* page, const QString& name) = 0;
+    // The page shown in the right pane. Any thread (atomic).
+    virtual QObject* ShownPage() const = 0;
+
+    // --- user-interface thread only ------------------------------------------------------
+    // Puts the module list (three nodes) or the panel list (five nodes) into the page tree,
+    // with the selection handler detached while the nodes are replaced.
+    virtual void SetPageTree(bool module) = 0;
+    virtual int PageTreeNodeCount() = 0;
+    virtual void SetTreeHideSelection(bool hide) = 0;
+    // Selects the tree's first node, which shows the general page.
+    virtual void SelectFirstTreeNode() = 0;
+    virtual void SetBusyCursor(bool busy) = 0;
+    // Hides a page form (the network-number and history pages on every connect).
+    virtual void HidePage(QObject* page) = 0;
+    // Applies every element queued so far, then empties the history page's grid and writes its
+    // column headers, so that no cell of an earlier page lands on the next one.
+    virtual void ClearHistoryGrid() = 0;
+    // Creates and shows (true) or closes and frees (false) the waiting window of the history erase.
+    virtual void ShowWaitWindow(bool show) = 0;
+
+    // Firmware update: the embedded panel image's version; false when no image is embedded.
+    virtual bool PanelImageVersion(int& major, int& minor) = 0;
+    // Shows the firmware-update window with its exit button enabled or disabled.
+    virtual void ShowUpdateWindow(bool exitEnabled) = 0;
+    // Sets the update window's mode back to 0 (shown).
+    virtual void ResetUpdateMode() = 0;
+
+    // Finds a page by its name; nullptr when absent.
+    QObject* Page(const QString& name) {
+        for (QObject* p : Pages())
+            if (p && p->objectName() == name) return p;
+        return nullptr;
+    }
+};

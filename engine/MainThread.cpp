@@ -1,0 +1,158 @@
+#include "engine/MainThread.h"
+
+#include "engine/Controller.h"
+#include "engine/EngineHost.h"
+#include "engine/OutArray.h"
+#include "engine/UiCalls.h"
+
+#include <chrono>
+#include <exception>
+#include <string>
+
+namespace {
+
+constexpr auto kIdleSleep = std::chrono::milliseconds(50);
+
+// Marks the thread as ended however its body is left.
+class TFinishedMark {
+public:
+    explicit TFinishedMark(std::atomic<bool>& flag) : flag_(flag) {}
+    ~TFinishedMark() { flag_.store(true); }
+    TFinishedMark(const TFinishedMark&) = delete;
+    TFinishedMark& operator=(const TFinishedMark&) = delete;
+
+private:
+    std::atomic<bool>& flag_;
+};
+
+QString ErrorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QStringLiteral("Ошибка: ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Ошибка: неизвестная ошибка");
+    }
+}
+
+}  // namespace
+
+TMainThread::TMainThread(TController* controller, IEngineHost* host) : Controller(controller), host_(host) {}
+
+TMainThread::~TMainThread() {
+    Stop();
+    Join();
+}
+
+void TMainThread::Start() {
+    if (thread_.joinable()) return;
+    thread_ = std::thread([this] { execute(); });
+}
+
+void TMainThread::Stop() {
+    if (Controller) Controller->Stop();
+    terminated_.store(true);
+}
+
+void TMainThread::Join() {
+    if (!thread_.joinable()) return;
+    // A worker may be waiting for a call on the user-interface thread: keep serving those
+    // while waiting, or neither thread could go on.
+    TUiCalls* ui = host_->UiCalls();
+    if (ui && ui->IsUiThread()) ui->WaitServing([this] { return finished_.load(); });
+    thread_.join();
+}
+
+void TMainThread::ResetUpdateMode() { host_->ResetUpdateMode(); }
+
+void TMainThread::CheckFirmware() {
+    int imageMajor = 0;
+    int imageMinor = 0;
+    if (!host_->PanelImageVersion(imageMajor, imageMinor)) return;
+    const TController& c = *Controller;
+    if (c.VersionText.find("BootLdr") != std::string::npos) {
+        // A device without working firmware must be flashed: no way out of the window.
+        host_->ShowUpdateWindow(false);
+        return;
+    }
+    const bool older = c.Major < imageMajor || (c.Major == imageMajor && c.Minor < imageMinor);
+    const bool updatable = c.Major > 0 || (c.Major == 0 && c.Minor >= 26);
+    if (older && updatable) host_->ShowUpdateWindow(true);
+}
+
+void TMainThread::execute() {
+    TFinishedMark finished(finished_);
+    TUiCalls& ui = *host_->UiCalls();
+    auto report = [this](std::exception_ptr error) {
+        host_->OutArray()->AddMemo(host_->WindowControl(QStringLiteral("Memo1")), ErrorText(error), true, true);
+    };
+
+    bool connected = false;
+    try {
+        connected = Controller->Connect();
+    } catch (...) {
+        // A line failure during the connect ends it like a refused login.
+        report(std::current_exception());
+    }
+    try {
+        if (!connected) {
+            Controller->ConnectFailed();
+            ui.Run([this] { ResetUpdateMode(); });
+            return;
+        }
+        // The slot is idle before the post-connect layout enables the page commands, so a
+        // command the user stores from then on is kept and runs.
+        Command.store(wcIdle);
+        if (!ui.Run([this] { Controller->AfterConnect(); })) return;
+        if (!ui.Run([this] { ResetUpdateMode(); })) return;
+        if (!ui.Run([this] { CheckFirmware(); })) return;
+    } catch (...) {
+        report(std::current_exception());
+    }
+
+    while (!terminated_.load()) {
+        const uint8_t code = Command.load();
+        if (code == wcIdle) {
+            idle_.store(false);
+            try {
+                Controller->PollADC();
+            } catch (...) {
+                // The poll shows nothing when it fails; the next idle pass tries again.
+            }
+            idle_.store(Command.load() == wcIdle);
+            std::this_thread::sleep_for(kIdleSleep);
+            continue;
+        }
+        idle_.store(false);
+        runCommand(code);
+        // A command stored while this one ran stays in the slot and runs next.
+        uint8_t ran = code;
+        Command.compare_exchange_strong(ran, wcIdle);
+    }
+    idle_.store(false);
+}
+
+void TMainThread::runCommand(uint8_t code) {
+    try {
+        switch (code) {
+        case wcReadPage: Controller->ReadPage(); break;
+        case wcWritePage: Controller->WritePage(); break;
+        case wcReadAll: Controller->ReadAll(); break;
+        case wcWriteAll: Controller->WriteAll(); break;
+        case wcLampTest: Controller->LampTest(); break;
+        case wcHistoryBack: Controller->HistoryBack(); break;
+        case wcHistoryForward: Controller->HistoryForward(); break;
+        case wcClearHistory: Controller->ClearHistory(); break;
+        default: break;
+        }
+    } catch (...) {
+        // Nothing is left disabled with no worker to enable it again: report and go on.
+        host_->OutArray()->AddMemo(host_->WindowControl(QStringLiteral("Memo1")), ErrorText(std::current_exception()),
+                                   true, true);
+        try {
+            Controller->EndBusy();
+        } catch (...) {
+            // The queued enabled states are what matters; a failed cursor change is not.
+        }
+    }
+}

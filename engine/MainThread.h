@@ -1,0 +1,56 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+class TController;
+class IEngineHost;
+
+enum TWorkerCommand : uint8_t {
+    wcIdle = 0,
+    wcReadPage = 3,
+    wcWritePage = 4,
+    wcReadAll = 5,
+    wcWriteAll = 6,
+    wcHistoryBack = 16,
+    wcHistoryForward = 17,
+    wcLampTest = 18,
+    wcClearHistory = 19,
+};
+
+// The worker thread of one connection: connects, runs the post-connect calls on the
+// user-interface thread, then loops on its command slot; idle passes poll the live levels.
+class TMainThread {
+public:
+    TMainThread(TController* controller, IEngineHost* host);
+    ~TMainThread();  // asks the thread to end and joins it
+    TMainThread(const TMainThread&) = delete;
+    TMainThread& operator=(const TMainThread&) = delete;
+
+    void Start();
+    void SetCommand(uint8_t code) { Command.store(code); }
+    // Sets the controller's stop flag and asks the thread to end; the caller then waits.
+    void Stop();
+    bool Finished() const { return finished_.load(); }
+    void Join();
+    // True while the slot holds wcIdle and no operation or poll pass is under way.
+    bool Idle() const { return idle_.load(); }
+
+    // Runs on the user-interface thread: offers the firmware update when the device needs it.
+    void CheckFirmware();
+    void ResetUpdateMode();
+
+    TController* Controller;
+    std::atomic<uint8_t> Command{wcIdle};
+
+private:
+    void execute();
+    void runCommand(uint8_t code);
+
+    IEngineHost* host_;
+    std::thread thread_;
+    std::atomic<bool> terminated_{false};
+    std::atomic<bool> finished_{false};
+    std::atomic<bool> idle_{false};
+};

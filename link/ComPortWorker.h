@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "link/XComm.h"
+
+class TLogWriter;
+
+// The three line operations of one try, kept behind a seam so that the order and timing of
+// RTS, write and drain can be recorded (a pseudo-terminal refuses RTS).
+class ILineControl {
+public:
+    virtual ~ILineControl() = default;
+    virtual void RaiseRts() = 0;
+    virtual void DropRts() = 0;
+    // Writes the request and returns when it has left the port (written and drained).
+    virtual bool Write(const std::string& data) = 0;
+};
+
+// Owns the serial port of one connection and runs one command/answer transaction at a time:
+// purge, RS-485 transmit, write, receive, collect the answer until the terminator or the
+// time-out, log three lines per try, retry.
+class TComPortWorker {
+public:
+    // highSpeed: the speed list's item, 0 = 19200 bit/s, any other value = 115200 bit/s.
+    TComPortWorker(const std::string& portName, int highSpeed, TLogWriter* log);
+    ~TComPortWorker();
+    TComPortWorker(const TComPortWorker&) = delete;
+    TComPortWorker& operator=(const TComPortWorker&) = delete;
+
+    TXComm& Port() { return port_; }
+    TLogWriter* Log() const { return log_; }
+
+    void ClosePortIfOpen();
+    // Closes the port when open, then opens it; the component's EDeviceError reaches the caller.
+    void ReopenPort();
+
+    bool SendReceive(const std::string& command, std::string& answer, const std::string& terminator,
+                     int tries, int timeoutMs, bool strict, bool log, bool hideKey = false);
+
+    void TransmitMode();
+    void ReceiveMode();
+    void ReadPending(std::string& data);
+    void PurgeInput(bool log, bool hideKey);
+    void SendCommand(const std::string& command);
+    bool ReceiveUntil(std::string& answer, int timeoutMs, const std::string& terminator);
+    void WriteLog(const std::string& text);
+
+    // Called with "Error"-box text when switching RTS raises an error; the program routes it
+    // to a message box on the user-interface thread.
+    std::function<void(const std::string&)> OnRtsError;
+
+    // Replaces the line operations (tests record RTS timing through it); nullptr restores the
+    // port's own. Not owned.
+    void SetLineControl(ILineControl* line);
+
+    // Pause of the RS-485 direction switch and the answer poll interval, in ms.
+    static constexpr int DirectionPauseMs = 20;
+    static constexpr int AnswerPollMs = 50;
+
+    // The log-line masking of a transaction that carries the master key.
+    static std::string MaskRequest(const std::string& line);
+    static std::string MaskDigits(const std::string& line);
+
+private:
+    class PortLine;
+
+    TXComm port_;
+    TLogWriter* log_;
+    std::unique_ptr<ILineControl> portLine_;
+    ILineControl* line_;
+};

@@ -1,0 +1,181 @@
+#include "link/DevTorvix.h"
+
+#include "link/ComPortWorker.h"
+#include "link/ConvertError.h"
+#include "link/Hex.h"
+
+std::string TDevTorvix::DefaultMasterKey = "9471";
+
+namespace {
+constexpr const char* kTerminator = "OK";
+bool contains(const std::string& text, const char* what) { return text.find(what) != std::string::npos; }
+}  // namespace
+
+TDevTorvix::TDevTorvix(int objectNumber, TComPortWorker* worker)
+    : Worker(worker), ObjectNumber(objectNumber) {}
+
+// --- frame and primitives ---------------------------------------------------------------
+
+void TDevTorvix::BuildFrame(const std::string& command, std::string& frame) const {
+    frame = "+" + HexN(static_cast<uint32_t>(Address()), 4) + command + "\r";
+}
+
+void TDevTorvix::BuildFramePct(const std::string& command, std::string& frame) const {
+    frame = "%" + HexN(static_cast<uint32_t>(Address()), 4) + command + "\r";
+}
+
+void TDevTorvix::ParseReply(const std::string& answer, std::string& text) {
+    const auto colon = answer.find(':');
+    const std::string body = colon == std::string::npos ? answer : answer.substr(colon + 1);
+    const auto ok = body.find(kTerminator);
+    text = ok == std::string::npos ? std::string() : TrimText(body.substr(0, ok));
+}
+
+bool TDevTorvix::own(char lead, const std::string& command, std::string& answer, int tries,
+                     int timeoutMs, bool log, bool hideKey) {
+    answer.clear();
+    if (!Worker) return false;
+    std::string frame;
+    if (lead == '%')
+        BuildFramePct(command, frame);
+    else
+        BuildFrame(command, frame);
+    return Worker->SendReceive(frame, answer, kTerminator, tries, timeoutMs, false, log, hideKey);
+}
+
+bool TDevTorvix::Query(const std::string& command, std::string& text, bool hideKey) {
+    std::string answer;
+    const bool ok = own('+', command, answer, 3, 500, true, hideKey);
+    if (ok)
+        ParseReply(answer, text);
+    else
+        text = answer;
+    return ok;
+}
+
+bool TDevTorvix::Command(const std::string& command, bool hideKey) {
+    std::string answer;
+    return own('+', command, answer, 3, 500, true, hideKey);
+}
+
+bool TDevTorvix::CommandPct(const std::string& command) {
+    std::string answer;
+    return own('%', command, answer, 3, 500, true);
+}
+
+bool TDevTorvix::QueryLong(const std::string& command, std::string& answer) {
+    return own('+', command, answer, 1, 4500, true);
+}
+
+bool TDevTorvix::BootQuery(const std::string& command, std::string& answer, bool log) {
+    return own('+', command, answer, 1, 2500, log);
+}
+
+bool TDevTorvix::EraseQuery(const std::string& command, std::string& answer, bool log) {
+    return own('+', command, answer, 3, 15000, log);
+}
+
+bool TDevTorvix::FlashLineQuery(const std::string& command, std::string& answer, bool log) {
+    return own('+', command, answer, 3, 3500, log);
+}
+
+// --- session and service ----------------------------------------------------------------
+
+bool TDevTorvix::Login(const std::string& key, std::string& answer) {
+    bool result = true;
+    if (key != DefaultMasterKey) {
+        // Only the answer texts decide; the refusals are looked for before the acceptance.
+        const std::string command = "id=" + key;
+        own('+', command, answer, 1, 500, true, true);
+        if (contains(answer, "ERR") || contains(answer, "IGN")) {
+            result = false;
+        } else if (!contains(answer, "OK")) {
+            own('%', command, answer, 1, 500, true, true);
+            result = !contains(answer, "ERR") && !contains(answer, "IGN");
+        }
+    }
+    if (result) LeaveGrandMode();
+    return result;
+}
+
+bool TDevTorvix::LeaveGrandMode() { return CommandPct("m=0"); }
+
+bool TDevTorvix::EnterGrandMode(std::string& answer) {
+    try {
+        for (int attempt = 0; attempt < 3; ++attempt)
+            if (QueryLong("m=1", answer) && contains(answer, "^")) return true;
+    } catch (...) {
+        // The panel is being left anyway; a line failure here only means the mode was not set.
+    }
+    return false;
+}
+
+bool TDevTorvix::GetVersion(std::string& text) {
+    if (!Query("v", text) || !contains(text, "VER") || contains(text, "^")) return false;
+    VersionText = text;
+    return true;
+}
+
+bool TDevTorvix::SendSp() {
+    std::string text;
+    return Query("sp", text);
+}
+
+bool TDevTorvix::TransparentOn() {
+    TransparentState = 1;
+    std::string answer;
+    return own('+', "M=1", answer, 3, 500, true);
+}
+
+bool TDevTorvix::TransparentOff() {
+    if (TransparentState == -1) return false;
+    std::string answer;
+    return own('+', "M=0", answer, 3, 500, true);
+}
+
+bool TDevTorvix::Quit() {
+    std::string answer;
+    return own('+', "qt", answer, 1, 1500, true);
+}
+
+void TDevTorvix::Restart(bool pct) {
+    std::string answer;
+    own(pct ? '%' : '+', "rb", answer, 1, 500, true);
+}
+
+void TDevTorvix::LampTest() {
+    std::string answer;
+    own('+', "T", answer, 1, 500, true);
+}
+
+bool TDevTorvix::ClearHistory() {
+    std::string answer;
+    return own('+', "FH", answer, 1, 20000, true);
+}
+
+bool TDevTorvix::ReadHistoryPointer(uint16_t& pointer) {
+    std::string text;
+    if (!Query("FP", text)) return false;
+    try {
+        // The pointer is the four characters after the answer's leading mark.
+        pointer = static_cast<uint16_t>(HexFieldToInt(text.size() > 1 ? text.substr(1, 4) : ""));
+    } catch (const EConvertError&) {
+        return false;
+    }
+    return true;
+}
+
+void TDevTorvix::ReadHistoryRecord(uint16_t number, std::string& rec) {
+    std::string answer;
+    own('+', "fer" + HexN(number, 4), answer, 3, 5500, true);
+    const std::string trimmed = TrimText(answer);
+    rec = trimmed.size() > 5 ? trimmed.substr(5, 36) : std::string();
+}
+
+bool TDevTorvix::SetObjectNumber(int n) {
+    if (n == ObjectNumber) return true;
+    std::string text;
+    if (!Query("o=" + HexN(static_cast<uint32_t>(n), 4), text)) return false;
+    ObjectNumber = n;
+    return true;
+}

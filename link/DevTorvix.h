@@ -1,0 +1,114 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "link/Records.h"
+#include "link/SplitBySet.h"
+
+class TComPortWorker;
+
+// The device's command set: one operation per device command. Each frames the command with
+// the device address, runs one transaction through the port worker and parses the answer.
+// Operations return success; values come back through out-parameters, set only on success
+// unless noted. A numeric field that does not convert raises EConvertError unless noted.
+class TDevTorvix {
+public:
+    TDevTorvix(int objectNumber, TComPortWorker* worker);
+
+    // The factory master key: no login request is sent for it. An installation setting;
+    // the program may replace it at start-up.
+    static std::string DefaultMasterKey;
+
+    // --- frame and primitives ---------------------------------------------------------
+    void GetObjectNumber(int& n) const { n = ObjectNumber; }
+    int Address() const { return RouteViaRs485 ? Rs485Number : ObjectNumber; }
+    void BuildFrame(const std::string& command, std::string& frame) const;
+    void BuildFramePct(const std::string& command, std::string& frame) const;
+    static void ParseReply(const std::string& answer, std::string& text);
+
+    bool Query(const std::string& command, std::string& text, bool hideKey = false);
+    bool Command(const std::string& command, bool hideKey = false);
+    bool CommandPct(const std::string& command);
+    bool QueryLong(const std::string& command, std::string& answer);
+    bool BootQuery(const std::string& command, std::string& answer, bool log);
+    bool EraseQuery(const std::string& command, std::string& answer, bool log);
+    bool FlashLineQuery(const std::string& command, std::string& answer, bool log);
+
+    // --- session and service ----------------------------------------------------------
+    bool Login(const std::string& key, std::string& answer);
+    bool LeaveGrandMode();
+    bool EnterGrandMode(std::string& answer);
+    bool GetVersion(std::string& text);
+    bool SendSp();
+    bool TransparentOn();
+    bool TransparentOff();
+    bool Quit();
+    void Restart(bool pct);
+    void LampTest();
+    bool ClearHistory();
+    bool ReadHistoryPointer(uint16_t& pointer);
+    void ReadHistoryRecord(uint16_t number, std::string& rec);
+    bool SetObjectNumber(int n);
+
+    // --- panel general settings (the ones marked for the module serve it too) ------------
+    bool ReadOutputs(TOutputs& outputs);
+    bool WriteOutputs(const TOutputs& outputs);
+    bool ReadRestartEvent(bool& on);
+    bool WriteRestartEvent(bool on);
+    bool ReadSpeed(uint8_t& item);
+    bool WriteSpeed(uint8_t item);
+    bool ReadMasterKey(std::string& key);
+    bool WriteMasterKey(const std::string& key);
+    bool ReadAlarmButtons(std::string& text);
+    bool WriteAlarmButtons(int mode);
+    bool ReadSirenOnPanic(bool& on);
+    bool WriteSirenOnPanic(bool on);
+    bool ReadKeypadLock(std::string& text);
+    bool WriteKeypadLock(bool on, int item);
+    bool ReadAutotestPeriod(std::string& text);
+    bool WriteAutotestPeriod(const std::string& text);
+
+    // --- loops --------------------------------------------------------------------------
+    bool ReadLoopThresholds(uint8_t loop, std::array<int, 5>& values);
+    bool WriteLoopThresholds(uint8_t loop, const std::array<int, 5>& values);
+    bool ReadLoopResistors(std::string& text);
+    bool WriteLoopResistors(const std::string& text);
+    bool ReadLoopLevels(std::array<int, 3>& levels);
+
+    // --- codes, partitions, zones ----------------------------------------------------------
+    bool ReadCodes(int& count, TCodes& codes, std::string& programmingCode);
+    bool WriteCodes(const TCodes& codes, const std::string& programmingCode, int count, bool hasCount);
+    bool ReadPartitions(TPartitions& partitions);
+    bool WritePartitions(const TPartitions& partitions);
+    bool ReadSirenDuration(std::string& text);
+    bool WriteSirenDuration(const std::string& text);
+    bool ReadEventLimit(std::string& text);
+    bool WriteEventLimit(const std::string& text);
+    bool ReadSirenOffOnCancel(bool& on);
+    bool WriteSirenOffOnCancel(bool on);
+    bool ReadExitButtonPartitions(std::array<bool, 6>& flags);
+    bool WriteExitButtonPartitions(const std::array<bool, 6>& flags);
+    bool ReadZones(TZones& zones);
+    bool WriteZones(const TZones& zones);
+
+    // --- module lists ----------------------------------------------------------------------
+    bool ReadNetworkCount(int& count);
+    bool WriteNetworkCount(const std::string& text);
+    bool ReadNetworkNumber(int index, std::string& number);
+    bool WriteNetworkNumber(int index, const std::string& number);
+    bool ReadLinkLossCode(std::string& text);
+    bool WriteLinkLossCode(const std::string& text);
+
+    TComPortWorker* Worker;
+    std::string VersionText;
+    int ObjectNumber;
+    int Rs485Number = 0;
+    bool RouteViaRs485 = false;
+    int TransparentState = 0;
+
+private:
+    bool own(char lead, const std::string& command, std::string& answer, int tries, int timeoutMs,
+             bool log, bool hideKey = false);
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+// Sink for log lines (serial traffic). Implementations must be safe to call from any thread.
+class TLogWriter {
+public:
+    virtual ~TLogWriter() = default;
+    virtual void Write(const std::string& text) = 0;
+};

@@ -1,0 +1,45 @@
+#include "pages/PageFactory.h"
+
+#include "pages/FormCommon.h"
+#include "pages/FormHistory.h"
+#include "pages/FormKbds.h"
+#include "ui/FormIncl.h"
+
+namespace {
+
+struct TPageName {
+    const char* name;
+    const char* caption;
+};
+
+const TPageName PageNames[] = {
+    {"formCommon", "Общие"},
+    {"formZones", "Параметры шлейфов"},
+    {"formPartitions", "Настройки разделов"},
+    {"formACPs", "Шлейфы"},
+    {"formCodes", "Коды"},
+    {"formKbds", "Настройки Торвикс"},
+    {"FormHistory", "История"},
+};
+
+// The page object for a page name, one line per page that has a class of its own; the others
+// are plain pages.
+TformIncl* CreatePage(const QString& name, QWidget* pane) {
+    if (name == QLatin1String("formCommon")) return new TformCommon(pane);
+    if (name == QLatin1String("formKbds")) return new TformKbds(pane);
+    if (name == QLatin1String("FormHistory")) return new TFormHistory(pane);
+    return new TformIncl(name, pane);
+}
+
+} // namespace
+
+QList<TformIncl*> CreateSettingsPages(QWidget* pane) {
+    QList<TformIncl*> pages;
+    for (const TPageName& p : PageNames) {
+        TformIncl* page = CreatePage(QString::fromUtf8(p.name), pane);
+        if (page->windowTitle().isEmpty()) page->setWindowTitle(QString::fromUtf8(p.caption));
+        page->BuildNameIndex();
+        pages.append(page);
+    }
+    return pages;
+}

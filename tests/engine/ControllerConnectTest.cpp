@@ -1,0 +1,231 @@
+#include "StandInHost.h"
+
+#include "engine/Controller.h"
+#include "link/DeviceError.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Kind = DeviceEmulator::Kind;
+
+constexpr int kModuleNumber = 0x0A;
+
+void SetLink(TController& c, int link) {
+    c.LinkConverter = link == 1;
+    c.LinkDevice = link == 2;
+    c.LinkDeviceViaConverter = link == 3;
+    c.RS485Number = kModuleNumber;
+    // The connection dialog puts the module's key into both fields for the module link.
+    c.MasterKey = link == 1 ? "5678" : "1234";
+    c.MasterKeyRS485 = "5678";
+}
+
+std::vector<QString> StatusTexts(const std::vector<QueuedElement>& queued) {
+    std::vector<QString> texts;
+    for (const QueuedElement& e : queued)
+        if (e.Kind == 10 && e.Value == 1) texts.push_back(e.Text);
+    return texts;
+}
+
+const std::vector<std::string> kPanelLogin{"+0001id=1234", "%0001m=0", "+0001v"};
+
+struct ConnectCase {
+    const char* Name;
+    Kind Device;
+    int Link;  // 0: no link flag set
+    int ObjectNumber;
+    std::function<void(DeviceEmulator&)> Setup;
+    std::vector<std::string> Frames;
+    bool Result;
+    bool Connected;
+    int Major;
+    int Minor;
+    std::vector<QString> Statuses;
+    std::string VersionText;
+};
+void PrintTo(const ConnectCase& c, std::ostream* os) { *os << c.Name; }
+
+class ConnectTest : public ::testing::TestWithParam<ConnectCase> {};
+
+TEST_P(ConnectTest, SendsTheSequenceAndSettlesTheVersion) {
+    const ConnectCase& tc = GetParam();
+    StandInHost host;
+    EmulatedLine line(host, tc.Device, "1234", "5678");
+    if (tc.Setup) tc.Setup(line.Device);
+    TController controller(line.Worker.get(), tc.ObjectNumber, &host);
+    SetLink(controller, tc.Link);
+
+    EXPECT_EQ(controller.Connect(), tc.Result);
+
+    EXPECT_EQ(line.Device.ReceivedFrames(), tc.Frames);
+    EXPECT_EQ(controller.Connected, tc.Connected);
+    EXPECT_EQ(controller.Major, tc.Major);
+    EXPECT_EQ(controller.Minor, tc.Minor);
+    EXPECT_EQ(controller.VersionText, tc.VersionText);
+    EXPECT_EQ(StatusTexts(host.Drain()), tc.Statuses);
+    // Whatever happened, later frames go to the object number again.
+    EXPECT_FALSE(controller.Dev->RouteViaRs485);
+    EXPECT_EQ(controller.Dev->Address(), tc.ObjectNumber);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, ConnectTest,
+    ::testing::Values(
+        ConnectCase{"PanelDirectly", Kind::Panel, 2, 1, nullptr, kPanelLogin, true, true, 0, 38,
+                    {"VER Torvix 000.038"}, "VER Torvix 000.038"},
+        ConnectCase{"NoLinkFlagRunsAsPanelDirectly", Kind::Panel, 0, 1, nullptr, kPanelLogin, true, true, 0, 38,
+                    {"VER Torvix 000.038"}, "VER Torvix 000.038"},
+        ConnectCase{"Module", Kind::Module, 1, kModuleNumber, nullptr,
+                    {"+000Aid=5678", "%000Am=0", "+000Asp", "+000Av"}, true, true, 100, 5,
+                    {"VER RS485 100.005"}, "VER RS485 100.005"},
+        ConnectCase{"PanelBehindModule", Kind::PanelBehindModule, 3, 1, nullptr,
+                    {"+000Aid=5678", "%000Am=0", "+000Asp", "+000Av", "+000AM=1", "+0001id=1234", "%0001m=0",
+                     "+0001v"},
+                    true, true, 0, 38, {"VER Torvix 000.038"}, "VER Torvix 000.038"},
+        ConnectCase{"RefusedLogin", Kind::Panel, 2, 1, [](DeviceEmulator& d) { d.SetRefuseLogin(true); },
+                    {"+0001id=1234"}, false, false, 0, 0, {""}, ""},
+        ConnectCase{"RefusedModuleLoginSendsNothingToThePanel", Kind::PanelBehindModule, 3, 1,
+                    [](DeviceEmulator& d) { d.SetRefuseLogin(true); }, {"+000Aid=5678"}, false, false, 0, 0, {""},
+                    ""},
+        // A silent device is taken as logged in; the version query is what fails.
+        ConnectCase{"SilentDevice", Kind::Panel, 2, 1, [](DeviceEmulator& d) { d.SetSilent(true); },
+                    {"+0001id=1234", "%0001id=1234", "%0001m=0", "%0001m=0", "%0001m=0", "+0001v", "+0001v", "+0001v"},
+                    false, false, 0, 0, {"", ""}, ""},
+        ConnectCase{"BootLoaderAnswers", Kind::Panel, 2, 1, [](DeviceEmulator& d) { d.SetBootLoader(true); },
+                    kPanelLogin, true, false, 0, 0, {"VER BootLdr 001.000", ""}, "VER BootLdr 001.000"},
+        ConnectCase{"MajorFieldNoNumber", Kind::Panel, 2, 1,
+                    [](DeviceEmulator& d) { d.SetReply("v", DeviceEmulator::Framed(1, "VER Torvix 00A.038")); },
+                    kPanelLogin, false, false, 0, 0, {"VER Torvix 00A.038", ""}, "VER Torvix 00A.038"},
+        ConnectCase{"ModuleVersionThroughPanelLink", Kind::Panel, 2, 1,
+                    [](DeviceEmulator& d) { d.UpdatePanel([](PanelState& s) { s.versionText = "VER  X 101.012 "; }); },
+                    kPanelLogin, true, true, 101, 12, {"VER  X 101.012"}, "VER  X 101.012"}),
+    [](const ::testing::TestParamInfo<ConnectCase>& info) { return std::string(info.param.Name); });
+
+// The version numbers come from the last seven characters; a shorter text is read from its start.
+struct VersionCase {
+    const char* Answer;
+    bool Result;
+    int Major;
+    int Minor;
+};
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.Answer; }
+
+class VersionTextTest : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(VersionTextTest, ReadsTheLastSevenCharacters) {
+    const VersionCase& tc = GetParam();
+    StandInHost host;
+    EmulatedLine line(host, Kind::Panel);
+    line.Device.SetReply("v", DeviceEmulator::Framed(1, tc.Answer));
+    TController controller(line.Worker.get(), 1, &host);
+    SetLink(controller, 2);
+    controller.MasterKey = TDevTorvix::DefaultMasterKey;
+
+    EXPECT_EQ(controller.Connect(), tc.Result) << tc.Answer;
+    EXPECT_EQ(controller.Major, tc.Major) << tc.Answer;
+    EXPECT_EQ(controller.Minor, tc.Minor) << tc.Answer;
+    EXPECT_EQ(controller.Connected, tc.Result) << tc.Answer;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, VersionTextTest,
+                         ::testing::Values(VersionCase{"VER Torvix 000.014", true, 0, 14},
+                                           VersionCase{"VER Torvix 001-000", true, 1, 0},
+                                           VersionCase{"VER RS485 100.004", true, 100, 4},
+                                           VersionCase{"VER Torvix 000.03A", false, 0, 0},
+                                           // Seven characters: the whole text is the version.
+                                           VersionCase{"VER.038", false, 0, 0},
+                                           VersionCase{"VER 012.038", true, 12, 38},
+                                           // No "VER": the query fails, yet the numbers are read;
+                                           // both fields start at the first character.
+                                           VersionCase{"12", false, 12, 12}));
+
+TEST(ConnectFailedTest, QueuesOneClickOnTheDisconnectButton) {
+    StandInHost host;
+    TController controller(nullptr, 1, &host);
+    controller.HistoryPointer = 5;
+    controller.Connected = true;
+
+    controller.ConnectFailed();
+
+    EXPECT_EQ(controller.HistoryPointer, -1);
+    EXPECT_FALSE(controller.Connected);
+    const auto queued = host.Drain();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].Kind, 2);
+    EXPECT_EQ(queued[0].Target, "tbtnDisconnect");
+    EXPECT_EQ(queued[0].Text, "Click");
+}
+
+TEST(ConnectTest, LineFailureResetsTheRouteToTheModule) {
+    StandInHost host;
+    EmulatedLine line(host, Kind::PanelBehindModule, "1234", "5678");
+    TController controller(line.Worker.get(), 1, &host);
+    SetLink(controller, 3);
+    line.Device.CloseLine();
+
+    EXPECT_THROW(controller.Connect(), EDeviceError);
+    EXPECT_FALSE(controller.Dev->RouteViaRs485);
+}
+
+// The exit operations, after a connect of the given link type.
+struct ExitCase {
+    const char* Name;
+    Kind Device;
+    int Link;
+    std::function<void(TController&)> Operation;
+    std::vector<std::string> Frames;
+};
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.Name; }
+
+class ExitOperationTest : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(ExitOperationTest, SendsToTheRightAddress) {
+    const ExitCase& tc = GetParam();
+    StandInHost host;
+    EmulatedLine line(host, tc.Device, "1234", "5678");
+    const int objectNumber = tc.Link == 1 ? kModuleNumber : 1;
+    TController controller(line.Worker.get(), objectNumber, &host);
+    SetLink(controller, tc.Link);
+    ASSERT_TRUE(controller.Connect());
+    line.Device.ClearLog();
+
+    tc.Operation(controller);
+
+    EXPECT_EQ(line.Device.ReceivedFrames(), tc.Frames);
+    EXPECT_EQ(controller.Dev->Address(), objectNumber);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, ExitOperationTest,
+    ::testing::Values(
+        ExitCase{"PassThroughOffGoesToTheModule", Kind::PanelBehindModule, 3,
+                 [](TController& c) { c.RS485PassThroughOff(); }, {"+000AM=0"}},
+        ExitCase{"QuitGoesToTheModule", Kind::PanelBehindModule, 3, [](TController& c) { c.RS485Quit(); },
+                 {"+000Aqt"}},
+        ExitCase{"PanelRestartThenModuleExit", Kind::PanelBehindModule, 3,
+                 [](TController& c) {
+                     c.Restart(false);
+                     c.RS485PassThroughOff();
+                     c.RS485Quit();
+                 },
+                 {"+0001rb", "+000AM=0", "+000Aqt"}},
+        ExitCase{"ModuleQuit", Kind::Module, 1, [](TController& c) { c.RS485Quit(); }, {"+000Aqt"}},
+        // Pass-through was never switched on: nothing to switch off.
+        ExitCase{"NoPassThroughNothingSent", Kind::Panel, 2, [](TController& c) { c.RS485PassThroughOff(); }, {}},
+        ExitCase{"ExitModeClearSendsNothing", Kind::Panel, 2, [](TController& c) { c.SetExitMode(false); }, {}},
+        ExitCase{"ExitModeGrand", Kind::Panel, 2,
+                 [](TController& c) {
+                     c.SetExitMode(true);
+                     c.Restart(true);
+                 },
+                 {"+0001m=1", "%0001rb"}}),
+    [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.Name); });
+
+}  // namespace

@@ -1,0 +1,118 @@
+#include "guisupport/MainWindowRig.h"
+
+#include "pages/PageFactory.h"
+#include "ui/MainWindow.h"
+#include "ui/QtApp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QThread>
+#include <QTimer>
+
+#include <stdexcept>
+
+#ifndef TORVIX_SOURCE_DIR
+#error "TORVIX_SOURCE_DIR must name the source tree"
+#endif
+
+QTimer* AnswerNextModal(const char* className, std::function<void(QWidget*)> answer, std::chrono::milliseconds timeout) {
+    auto* timer = new QTimer(qApp);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const QString wanted = QString::fromUtf8(className);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, wanted, answer, deadline] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->inherits(wanted.toUtf8().constData()) && w->isModal()) {
+                timer->stop();
+                timer->deleteLater();
+                answer(w);
+                return;
+            }
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(5);
+    return timer;
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+TMainWindowRig::TMainWindowRig(DeviceEmulator::Kind kind, bool startEmulator) {
+    QtApp();
+    configHome_ = std::make_unique<TempConfigHome>();
+    QFile::copy(QStringLiteral(TORVIX_SOURCE_DIR "/resources/Messages.txt"), Folder() + QStringLiteral("Messages.txt"));
+    emulator_ = std::make_unique<DeviceEmulator>(kind);
+    if (startEmulator) emulator_->Start();
+    window_ = std::make_unique<TformMain>(Folder(), &CreateSettingsPages);
+    window_->show();
+}
+
+TMainWindowRig::~TMainWindowRig() {
+    // A window still connected disconnects at its end; a shown exit-mode window is answered.
+    if (window_ && window_->Connected()) Disconnect(false);
+    window_.reset();
+    emulator_.reset();
+}
+
+void TMainWindowRig::Restart() {
+    if (window_->Connected()) Disconnect(false);
+    window_.reset();
+    window_ = std::make_unique<TformMain>(Folder(), &CreateSettingsPages);
+    window_->show();
+}
+
+void TMainWindowRig::Connect(int linkType, const QString& objectNumber, const QString& rs485Number,
+                             const QString& key, const QString& moduleKey, bool waitConnected) {
+    const QString port = QString::fromStdString(emulator_->SlavePath());
+    AnswerNextModal("TformConnectionType", [=](QWidget* w) {
+        w->findChild<QRadioButton*>(QStringLiteral("rbType%1").arg(linkType))->setChecked(true);
+        AnswerNextModal("TdlgConnect", [=](QWidget* d) {
+            d->findChild<QComboBox*>(QStringLiteral("ComPorts"))->setEditText(port);
+            d->findChild<QLineEdit*>(QStringLiteral("etObjN"))->setText(linkType == 1 ? rs485Number : objectNumber);
+            d->findChild<QLineEdit*>(QStringLiteral("etRS485Num"))->setText(rs485Number);
+            d->findChild<QLineEdit*>(QStringLiteral("meMasterKey"))->setText(linkType == 1 ? moduleKey : key);
+            d->findChild<QLineEdit*>(QStringLiteral("meMasterKeyRS485"))->setText(moduleKey);
+            static_cast<QDialog*>(d)->accept();
+        });
+        static_cast<QDialog*>(w)->accept();
+    });
+    window_->tbtnConnectClick();
+    if (waitConnected && !WaitUntil([this] { return ActionEnabled("tbtnDisconnect"); }))
+        throw std::runtime_error("the connection did not come up");
+}
+
+void TMainWindowRig::Disconnect(bool grand) {
+    QPointer<QTimer> answer = AnswerNextModal("TformExitMessage", [grand](QWidget* w) {
+        w->findChild<QRadioButton*>(grand ? QStringLiteral("rbGrand") : QStringLiteral("rbSky"))->setChecked(true);
+        static_cast<QDialog*>(w)->accept();
+    }, std::chrono::seconds(10));
+    window_->tbtnDisconnectClick();
+    delete answer.data();
+}
+
+bool TMainWindowRig::ActionEnabled(const char* name) {
+    auto* a = qobject_cast<QAction*>(window_->WindowControl(QString::fromUtf8(name)));
+    return a && a->isEnabled();
+}
+
+QStringList TMainWindowRig::LogLines() {
+    return window_->LogPane()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}

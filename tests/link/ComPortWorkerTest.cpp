@@ -1,0 +1,540 @@
+#include "link/ComPortWorker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/DeviceError.h"
+#include "link/LogWriter.h"
+#include "support/PtyPair.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+double MsBetween(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+const std::string kVersionQuery = "+0001v\r";
+
+class CollectingLog : public TLogWriter {
+public:
+    void Write(const std::string& text) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_.push_back(text);
+    }
+    std::vector<std::string> Lines() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lines_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+// What the far end does with one request line.
+struct Reply {
+    std::vector<std::string> pieces;  // written in order, kPieceGap apart; none: stay silent
+    int delayMs = 0;                  // before the first piece
+    bool hangUp = false;              // close the far end instead of answering
+};
+
+// A scripted far end on the master side of a pseudo-terminal: answers the n-th request line
+// (up to and including its CR) with the n-th reply; requests beyond the script get no answer.
+class ScriptedPeer {
+public:
+    static constexpr auto kPieceGap = 60ms;  // longer than the answer poll interval
+
+    ScriptedPeer(PtyPair& pty, std::vector<Reply> replies)
+        : pty_(pty), replies_(std::move(replies)), thread_([this] { run(); }) {}
+    ~ScriptedPeer() {
+        stop_ = true;
+        thread_.join();
+    }
+
+    std::vector<std::string> Requests() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return requests_;
+    }
+
+private:
+    void run() {
+        std::string pending;
+        while (!stop_) {
+            pending += pty_.ReadMasterLine(20ms);
+            for (size_t cr = pending.find('\r'); cr != std::string::npos; cr = pending.find('\r')) {
+                size_t index;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    requests_.push_back(pending.substr(0, cr + 1));
+                    index = requests_.size() - 1;
+                }
+                pending.erase(0, cr + 1);
+                if (index >= replies_.size()) continue;
+                const Reply& reply = replies_[index];
+                if (reply.hangUp) {
+                    pty_.CloseMaster();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
+                for (size_t i = 0; i < reply.pieces.size(); ++i) {
+                    if (i > 0) std::this_thread::sleep_for(kPieceGap);
+                    pty_.WriteMaster(reply.pieces[i]);
+                }
+            }
+        }
+    }
+
+    PtyPair& pty_;
+    const std::vector<Reply> replies_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> requests_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;  // last: starts after everything it uses
+};
+
+Reply Answer(std::vector<std::string> pieces, int delayMs = 0) {
+    Reply r;
+    r.pieces = std::move(pieces);
+    r.delayMs = delayMs;
+    return r;
+}
+Reply Silent() { return Reply(); }
+Reply HangUp() {
+    Reply r;
+    r.hangUp = true;
+    return r;
+}
+std::vector<Reply> Same(const std::string& answer, int count) {
+    return std::vector<Reply>(static_cast<size_t>(count), Answer({answer}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Port settings
+
+struct SpeedCase {
+    int highSpeed;
+    TBaudRate rate;
+    uint32_t bitsPerSecond;
+};
+
+TEST(ComPortWorkerSettings, ConstructorConfiguresThePortWithoutOpeningIt) {
+    const std::vector<SpeedCase> cases = {
+        {0, TBaudRate::br19200, 19200},
+        {1, TBaudRate::br115200, 115200},
+        {2, TBaudRate::br115200, 115200},
+        {-1, TBaudRate::br115200, 115200},
+    };
+    for (const SpeedCase& c : cases) {
+        SCOPED_TRACE(c.highSpeed);
+        TComPortWorker worker("/dev/ttyUSB7", c.highSpeed, nullptr);
+        TXComm& port = worker.Port();
+        EXPECT_FALSE(port.Opened());
+        EXPECT_EQ(port.DeviceName(), "/dev/ttyUSB7");
+        EXPECT_EQ(port.BaudRate(), c.rate);
+        EXPECT_EQ(port.BaudValue(), c.bitsPerSecond);
+        EXPECT_EQ(port.DataControl().DataBits(), TDataBits::db8);
+        EXPECT_EQ(port.DataControl().Parity(), TParity::paNone);
+        EXPECT_EQ(port.DataControl().StopBits(), TStopBits::sb1);
+        EXPECT_EQ(port.FlowControl(), TFlowControl::fcNone);
+        EXPECT_TRUE(port.DTRSettings().Empty());
+        EXPECT_TRUE(port.RTSSettings().Empty());
+        EXPECT_TRUE(port.XOnXOffSettings().Empty());
+        EXPECT_EQ(port.Buffers().InputSize(), 2048);
+        EXPECT_EQ(port.Buffers().OutputSize(), 2048);
+        EXPECT_EQ(port.Buffers().InputTimeout(), 500);
+        EXPECT_EQ(port.Buffers().OutputTimeout(), 500);
+        EXPECT_EQ(port.EventChars().EventChar(), 13);
+        EXPECT_EQ(port.BuildPortState().EvtChar, 13);
+    }
+}
+
+TEST(ComPortWorkerSettings, ReopenPortOnMissingDevicePassesTheOpenError) {
+    const std::string name = "/dev/no-such-tty-for-the-port-worker";
+    CollectingLog log;
+    TComPortWorker worker(name, 0, &log);
+    try {
+        worker.ReopenPort();
+        FAIL() << "opening a missing device succeeded";
+    } catch (const EDeviceError& e) {
+        EXPECT_EQ(e.ErrorCode, 65535);
+        EXPECT_EQ(std::string(e.what()).rfind("Cannot open device " + name, 0), 0u) << e.what();
+    }
+    EXPECT_FALSE(worker.Port().Opened());
+    std::string answer = "stale";
+    EXPECT_FALSE(worker.SendReceive(kVersionQuery, answer, "OK", 3, 100, false, true));
+    EXPECT_EQ(answer, "");
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST(ComPortWorkerSettings, ReopenPortClosesAnOpenPortAndOpensItAgain) {
+    PtyPair pty;
+    TComPortWorker worker(pty.SlavePath(), 1, nullptr);
+    worker.ReopenPort();
+    ASSERT_TRUE(worker.Port().Opened());
+    worker.ReopenPort();  // an exclusive open of the same device would fail without the close
+    EXPECT_TRUE(worker.Port().Opened());
+    worker.ClosePortIfOpen();
+    EXPECT_FALSE(worker.Port().Opened());
+    worker.ClosePortIfOpen();  // closing a closed port is no error here
+}
+
+// ---------------------------------------------------------------------------------------------
+// RTS switching through the port's own line control
+
+TEST(ComPortWorkerRts, AnRtsErrorIsReportedAsErrorAndARefusalIsIgnored) {
+    struct Case {
+        const char* name;
+        bool open;  // closed: the component raises; a pty: it refuses through the result
+        std::vector<std::string> reported;
+    };
+    const std::vector<Case> cases = {
+        {"closed port raises", false, {"Error", "Error"}},
+        {"pseudo-terminal refuses", true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyPair pty;
+        TComPortWorker worker(pty.SlavePath(), 0, nullptr);
+        std::vector<std::string> reported;
+        worker.OnRtsError = [&](const std::string& text) { reported.push_back(text); };
+        if (c.open) worker.ReopenPort();
+        EXPECT_NO_THROW(worker.TransmitMode());
+        EXPECT_NO_THROW(worker.ReceiveMode());
+        EXPECT_EQ(reported, c.reported);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transactions through a real pseudo-terminal
+
+struct TransactionCase {
+    const char* name = "";
+    std::vector<Reply> replies;
+    std::string terminator = "OK";
+    int tries = 3;
+    int timeoutMs = 100;
+    bool strict = false;
+    bool portOpen = true;
+    std::string preload;              // bytes waiting on the line before the call
+    std::vector<std::string> purged;  // discarded input per try; default: preload, then nothing
+    bool expectResult = false;
+    std::string expectAnswer;
+    size_t expectRequests = 0;
+};
+
+TransactionCase Case(const char* name, std::vector<Reply> replies, bool expectResult,
+                     std::string expectAnswer, size_t expectRequests) {
+    TransactionCase c;
+    c.name = name;
+    c.replies = std::move(replies);
+    c.expectResult = expectResult;
+    c.expectAnswer = std::move(expectAnswer);
+    c.expectRequests = expectRequests;
+    return c;
+}
+
+std::vector<TransactionCase> TransactionCases() {
+    std::vector<TransactionCase> cases;
+    cases.push_back(Case("TerminatorMatchesInAnyLetterCase", {Answer({"v 1.02 ok\r"})},
+                         true, "v 1.02 ok\r", 1));
+    cases.push_back(Case("SilentDeviceMakesEveryTryAndFails", {}, false, "", 3));
+    cases.push_back(Case("AnswerWithoutTerminatorCountsWhenNotStrict", Same("ERR\r", 3),
+                         true, "ERR\r", 3));
+    cases.push_back(Case("AnswerWithoutTerminatorFailsWhenStrict", Same("ERR\r", 3),
+                         false, "ERR\r", 3));
+    cases.back().strict = true;
+    cases.push_back(Case("LastTryDecides", {Answer({"ERR\r"})}, false, "", 3));
+    cases.push_back(Case("ZeroTriesSendNothing", {Answer({"OK\r"})}, false, "", 0));
+    cases.back().tries = 0;
+    cases.push_back(Case("EmptyTerminatorEndsAtCr", Same("12\r", 3), true, "12\r", 1));
+    cases.back().terminator = "";
+    cases.push_back(Case("EmptyTerminatorWithoutCrWaitsEveryTry", Same("12", 3), true, "12", 3));
+    cases.back().terminator = "";
+    cases.push_back(Case("ClosedPortSendsAndLogsNothing", {Answer({"OK\r"})}, false, "", 0));
+    cases.back().portOpen = false;
+    // The terminator itself is split between two chunks.
+    cases.push_back(Case("AnswerInPiecesIsAssembled", {Answer({"+0001 ver", "sion 1.02 O", "K\r"})},
+                         true, "+0001 version 1.02 OK\r", 1));
+    cases.back().timeoutMs = 500;
+    cases.push_back(Case("GarbageBeforeTheRequestIsPurgedAndLogged", {Answer({"OK\r"})},
+                         true, "OK\r", 1));
+    cases.back().preload = "\x05JUNK 77\r";
+    // The first answer arrives after its try gave up; the next try's purge takes it.
+    cases.push_back(Case("LateAnswerIsPurgedByTheNextTry",
+                         {Answer({"LATE OK\r"}, 130), Answer({"OK\r"})}, true, "OK\r", 2));
+    cases.back().purged = {"", "LATE OK\r"};
+    return cases;
+}
+
+class ComPortWorkerTransaction : public ::testing::TestWithParam<TransactionCase> {};
+
+TEST_P(ComPortWorkerTransaction, ResultAnswerRequestsAndLog) {
+    const TransactionCase& c = GetParam();
+    PtyPair pty;
+    CollectingLog log;
+    TComPortWorker worker(pty.SlavePath(), 0, &log);
+    if (c.portOpen) worker.ReopenPort();
+    if (!c.preload.empty()) pty.WriteMaster(c.preload);
+    ScriptedPeer peer(pty, c.replies);
+
+    std::string answer = "stale";
+    const bool result = worker.SendReceive(kVersionQuery, answer, c.terminator, c.tries,
+                                           c.timeoutMs, c.strict, true);
+
+    EXPECT_EQ(result, c.expectResult);
+    EXPECT_EQ(answer, c.expectAnswer);
+    // Every request was written and drained before its answer wait ended, so the peer has it.
+    const std::vector<std::string> requests = peer.Requests();
+    EXPECT_EQ(requests, std::vector<std::string>(c.expectRequests, kVersionQuery));
+
+    std::vector<std::string> purged = c.purged;
+    if (purged.empty() && c.expectRequests > 0) {
+        purged.assign(c.expectRequests, "");
+        purged[0] = c.preload;
+    }
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 3 * c.expectRequests);
+    for (size_t t = 0; t < c.expectRequests; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(lines[3 * t], "$$$: " + purged[t]);
+        EXPECT_EQ(lines[3 * t + 1], "#com<-: " + kVersionQuery);
+        EXPECT_EQ(lines[3 * t + 2].rfind("@com->: ", 0), 0u) << lines[3 * t + 2];
+    }
+    if (!lines.empty()) {
+        EXPECT_EQ(lines.back(), "@com->: " + c.expectAnswer);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EdgeCases, ComPortWorkerTransaction,
+                         ::testing::ValuesIn(TransactionCases()),
+                         [](const ::testing::TestParamInfo<TransactionCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// Key hiding
+
+TEST(ComPortWorkerHideKey, MasksTheKeyInTheRequestAndEveryDigitInAnswerAndDiscardedInput) {
+    PtyPair pty;
+    CollectingLog log;
+    TComPortWorker worker(pty.SlavePath(), 0, &log);
+    worker.ReopenPort();
+    pty.WriteMaster("9:5 left\r");
+    ScriptedPeer peer(pty, {Answer({"+0001 id=1234 OK\r"})});
+
+    std::string answer;
+    ASSERT_TRUE(worker.SendReceive("+0001id=1234\r", answer, "OK", 3, 300, false, true, true));
+
+    EXPECT_EQ(answer, "+0001 id=1234 OK\r");  // only the log is masked
+    EXPECT_EQ(peer.Requests(), std::vector<std::string>{"+0001id=1234\r"});
+    const std::vector<std::string> expected = {
+        "$$$: *:* left\r",
+        "#com<-: +0001id=****\r",
+        "@com->: +**** id=**** OK\r",
+    };
+    const std::vector<std::string> lines = log.Lines();
+    EXPECT_EQ(lines, expected);
+    for (const std::string& line : lines) EXPECT_EQ(line.find("1234"), std::string::npos) << line;
+}
+
+TEST(ComPortWorkerHideKey, MaskingRules) {
+    struct Case {
+        std::string line;
+        std::string request;  // MaskRequest
+        std::string digits;   // MaskDigits
+    };
+    const std::vector<Case> cases = {
+        {"+0001id=1234\r", "+0001id=****\r", "+****id=****\r"},
+        {"+0001k=12=34\r5", "+0001k=*****\r5", "+****k=**=**\r*"},  // up to the CR only
+        {"+0001x=99", "+0001x=**", "+****x=**"},                    // no CR: to the end
+        {"+0001v\r", "+0001v\r", "+****v\r"},                       // no '=': unchanged
+        {"", "", ""},
+        {"\xC0\xFF 7", "\xC0\xFF 7", "\xC0\xFF *"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(TComPortWorker::MaskRequest(c.line), c.request);
+        EXPECT_EQ(TComPortWorker::MaskDigits(c.line), c.digits);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Timing
+
+// Records the line operations with time stamps; the request still goes out on the real port
+// so that the far end can answer.
+class RecordingLine : public ILineControl {
+public:
+    struct Event {
+        char kind;  // 'R' RTS raised, 'D' RTS dropped, 'W' write started, 'w' write returned
+        Clock::time_point at;
+    };
+
+    explicit RecordingLine(TComPortWorker& worker) : worker_(worker) {}
+
+    void RaiseRts() override { events.push_back({'R', Clock::now()}); }
+    void DropRts() override { events.push_back({'D', Clock::now()}); }
+    bool Write(const std::string& data) override {
+        events.push_back({'W', Clock::now()});
+        const bool ok = worker_.Port().WriteString(data);
+        events.push_back({'w', Clock::now()});
+        ++writes;
+        if (afterWrite) afterWrite(writes);
+        return ok;
+    }
+
+    std::string Kinds() const {
+        std::string s;
+        for (const Event& e : events) s += e.kind;
+        return s;
+    }
+
+    std::vector<Event> events;
+    int writes = 0;
+    std::function<void(int)> afterWrite;
+
+private:
+    TComPortWorker& worker_;
+};
+
+TEST(ComPortWorkerTiming, DirectionSwitchingOfEachTry) {
+    constexpr double kPause = TComPortWorker::DirectionPauseMs;
+    constexpr double kMargin = 10;
+    constexpr int kTimeoutMs = 100;
+
+    PtyPair pty;
+    TComPortWorker worker(pty.SlavePath(), 0, nullptr);
+    worker.ReopenPort();
+    RecordingLine line(worker);
+    worker.SetLineControl(&line);
+    ScriptedPeer peer(pty, {Silent(), Answer({"OK\r"})});  // the first request goes unanswered
+
+    std::string answer;
+    const Clock::time_point start = Clock::now();
+    ASSERT_TRUE(worker.SendReceive(kVersionQuery, answer, "OK", 2, kTimeoutMs, false, false));
+    const Clock::time_point end = Clock::now();
+    EXPECT_EQ(answer, "OK\r");
+
+    // Per try: purge (pause, RTS off), RTS on, pause, write and drain, pause, RTS off.
+    ASSERT_EQ(line.Kinds(), "DRWwDDRWwD");
+    const auto& ev = line.events;
+    auto gap = [&](size_t from, size_t to) { return MsBetween(ev[from].at, ev[to].at); };
+    auto expectPause = [&](double ms, const char* what) {
+        EXPECT_GE(ms, kPause) << what;
+        EXPECT_LT(ms, kPause + kMargin) << what;
+    };
+    expectPause(MsBetween(start, ev[0].at), "call to purge's RTS off");
+    for (size_t t = 0; t < 2; ++t) {
+        SCOPED_TRACE(t);
+        const size_t b = 5 * t;
+        EXPECT_LT(gap(b, b + 1), kMargin) << "purge read to RTS on";
+        expectPause(gap(b + 1, b + 2), "RTS on to write");
+        expectPause(gap(b + 3, b + 4), "drained write to RTS off");
+    }
+    // The silent first try waits out its time-out (checked before each 50 ms poll pass),
+    // then the second try's purge pauses before dropping RTS.
+    const double firstWait = gap(4, 5);
+    EXPECT_GE(firstWait, kTimeoutMs + kPause);
+    EXPECT_LT(firstWait, kTimeoutMs + TComPortWorker::AnswerPollMs + kPause + kMargin);
+    // The answer is waiting when the poll starts: the first pass reads it at once.
+    EXPECT_LT(MsBetween(ev.back().at, end), kMargin);
+    EXPECT_EQ(peer.Requests().size(), 2u);
+}
+
+TEST(ComPortWorkerTiming, SilentDeviceCostsTriesTimesTimeout) {
+    struct Case {
+        int tries;
+        int timeoutMs;
+    };
+    // Per try: 3 x 20 ms direction pauses, then the wait. The wait ends at the first poll pass
+    // that finds more than the time-out elapsed; passes are 50 ms apart, so it lasts more
+    // than the time-out and at most one poll interval longer.
+    constexpr double kMargin = 40;
+    const std::vector<Case> cases = {{3, 200}, {1, 75}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timeoutMs);
+        PtyPair pty;
+        TComPortWorker worker(pty.SlavePath(), 0, nullptr);
+        worker.ReopenPort();
+        std::string answer;
+        const Clock::time_point start = Clock::now();
+        EXPECT_FALSE(worker.SendReceive(kVersionQuery, answer, "OK", c.tries, c.timeoutMs, false, false));
+        const double took = MsBetween(start, Clock::now());
+        const double pauses = 3.0 * TComPortWorker::DirectionPauseMs;
+        EXPECT_GE(took, c.tries * (c.timeoutMs + pauses));
+        EXPECT_LT(took, c.tries * (c.timeoutMs + pauses + TComPortWorker::AnswerPollMs) + kMargin);
+        EXPECT_EQ(answer, "");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The line going away
+
+TEST(ComPortWorkerLineLoss, PortClosedDuringATransactionEndsTheTries) {
+    PtyPair pty;
+    CollectingLog log;
+    TComPortWorker worker(pty.SlavePath(), 0, &log);
+    worker.ReopenPort();
+    RecordingLine line(worker);
+    line.afterWrite = [&](int writes) {
+        if (writes == 2) worker.ClosePortIfOpen();
+    };
+    worker.SetLineControl(&line);
+    ScriptedPeer peer(pty, Same("ERR\r", 3));
+
+    std::string answer;
+    // The first try ends with "ERR" (a success when not strict); the second, whose port
+    // closed after its request went out, ends with nothing and decides.
+    EXPECT_FALSE(worker.SendReceive(kVersionQuery, answer, "OK", 3, 200, false, true));
+    EXPECT_EQ(answer, "");
+    EXPECT_EQ(line.writes, 2);
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[2], "@com->: ERR\r");
+    EXPECT_EQ(lines[5], "@com->: ");
+}
+
+TEST(ComPortWorkerLineLoss, FarEndClosingWhileWaitingForTheAnswer) {
+    constexpr int kTries = 3;
+    constexpr int kTimeoutMs = 300;
+    PtyPair pty;
+    CollectingLog log;
+    TComPortWorker worker(pty.SlavePath(), 0, &log);
+    worker.ReopenPort();
+    ScriptedPeer peer(pty, {HangUp()});
+
+    std::string answer;
+    std::optional<bool> result;
+    std::optional<EDeviceError> error;
+    const Clock::time_point start = Clock::now();
+    try {
+        result = worker.SendReceive(kVersionQuery, answer, "OK", kTries, kTimeoutMs, false, true);
+    } catch (const EDeviceError& e) {
+        error = e;
+    }
+    const double took = MsBetween(start, Clock::now());
+
+    // The hung-up line delivers nothing, so the first try waits out its time-out; the second
+    // try's write fails on the dead line and the error reaches the caller at once.
+    ASSERT_TRUE(error.has_value()) << "result " << (result ? *result : -1) << ", answer " << answer;
+    EXPECT_EQ(error->ErrorCode, TCustomComm::ErrWrite) << error->what();
+    const double pause = TComPortWorker::DirectionPauseMs;
+    EXPECT_GE(took, kTimeoutMs + 3 * pause + 2 * pause);
+    EXPECT_LT(took, kTimeoutMs + TComPortWorker::AnswerPollMs + 5 * pause + 40);
+    const std::vector<std::string> expected = {"$$$: ", "#com<-: " + kVersionQuery, "@com->: ", "$$$: "};
+    EXPECT_EQ(log.Lines(), expected);
+    EXPECT_EQ(peer.Requests().size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "ui/IniFile.h"
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+struct ReadCase {
+    const char* name;
+    const char* text;
+    const char* section;
+    const char* key;
+    bool present;
+    const char* value;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class IniReadTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(IniReadTest, ParsesTheTextFormat)
+{
+    const ReadCase& c = GetParam();
+    TIniFile ini(QString{});
+    ini.SetText(QString::fromUtf8(c.text));
+    EXPECT_EQ(ini.ValueExists(c.section, c.key), c.present);
+    EXPECT_EQ(ini.ReadString(c.section, c.key, QStringLiteral("<def>")),
+              QString::fromUtf8(c.present ? c.value : "<def>"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, IniReadTest,
+    ::testing::Values(
+        ReadCase{"Plain", "[A]\nk=v\n", "A", "k", true, "v"},
+        ReadCase{"BlanksDoNotCount", "  [ A ]  \n  k  =  v w  \n", "A", "k", true, "v w"},
+        ReadCase{"NamesIgnoreCase", "[formCommon]\netObjN=0001\n", "FORMCOMMON", "ETOBJN", true, "0001"},
+        ReadCase{"CyrillicNamesIgnoreCase", "[Раздел]\nКлюч=1\n", "РАЗДЕЛ", "ключ", true, "1"},
+        ReadCase{"EmptyValueIsPresent", "[A]\nk=\n", "A", "k", true, ""},
+        ReadCase{"ValueMayHoldEquals", "[A]\nk=a=b\n", "A", "k", true, "a=b"},
+        ReadCase{"CommentSkipped", "[A]\n;k=v\n", "A", "k", false, ""},
+        ReadCase{"KeyBeforeAnySectionDropped", "k=v\n[A]\n", "A", "k", false, ""},
+        ReadCase{"LineWithoutEqualsSkipped", "[A]\nnoequals\nk=1\n", "A", "k", true, "1"},
+        ReadCase{"CrLfLines", "[A]\r\nk=v\r\n\r\n", "A", "k", true, "v"},
+        ReadCase{"KeyOfOtherSection", "[A]\nk=1\n[B]\nm=2\n", "A", "m", false, ""},
+        ReadCase{"RepeatedSectionMerges", "[A]\nk=1\n[B]\n[a]\nm=2\n", "A", "m", true, "2"},
+        ReadCase{"FirstOfRepeatedKeysCounts", "[A]\nk=1\nk=2\n", "A", "k", true, "1"},
+        ReadCase{"MissingSection", "[A]\nk=1\n", "B", "k", false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct IntCase {
+    const char* text;
+    bool ok;
+    int value;
+};
+
+TEST(IniFileTest, IntegersAreDecimalOrMarkedHexadecimal)
+{
+    const std::vector<IntCase> cases{
+        {"12", true, 12},       {"-1", true, -1},      {"0x1F", true, 31},  {"0X1f", true, 31},
+        {"$ff", true, 255},     {"", false, 0},        {"abc", false, 0},   {"1.5", false, 0},
+        {"0x", false, 0},       {"$", false, 0},       {"true", false, 0},  {"99999999999", false, 0},
+        {"12abc", false, 0},    {"007", true, 7}};
+    for (const IntCase& c : cases) {
+        int value = -12345;
+        EXPECT_EQ(TIniFile::ParseInteger(QString::fromUtf8(c.text), value), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
+    }
+
+    TIniFile ini(QString{});
+    ini.SetText(QStringLiteral("[S]\ntwo=2\nzero=0\nword=true\nempty=\n"));
+    EXPECT_TRUE(ini.ReadBool("S", "two", false));
+    EXPECT_FALSE(ini.ReadBool("S", "zero", true));
+    EXPECT_TRUE(ini.ReadBool("S", "word", true));   // no integer: the default
+    EXPECT_FALSE(ini.ReadBool("S", "word", false));
+    EXPECT_EQ(ini.ReadInteger("S", "empty", 42), 42);
+    EXPECT_EQ(ini.ReadInteger("S", "absent", 7), 7);
+}
+
+TEST(IniFileTest, WritingReplacesInPlaceAppendsAndKeepsEverythingElse)
+{
+    TIniFile ini(QString{});
+    ini.SetText(QStringLiteral("; comment\n[A]\nx=1\ny=2\n[B]\nz=3\n"));
+    ini.WriteString("a", "Y", "9");       // replaced where it stands, stored name kept
+    ini.WriteString("A", "new", "n");     // appended at the end of its section
+    ini.WriteInteger("C", "c", -1);       // a new section at the end
+    ini.WriteBool("C", "flag", true);
+    ini.WriteString("C", "multi", "a\nb\r\n[X]");  // cannot break the line structure
+    EXPECT_EQ(ini.ToText(),
+              QStringLiteral("[A]\nx=1\ny=9\nnew=n\n\n[B]\nz=3\n\n[C]\nc=-1\nflag=1\nmulti=a b  [X]\n\n"));
+    EXPECT_EQ(ini.Sections(), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(ini.Keys("c"), (QStringList{"c", "flag", "multi"}));
+
+    ini.DeleteKey("A", "X");
+    ini.EraseSection("b");
+    EXPECT_EQ(ini.ToText(),
+              QStringLiteral("[A]\ny=9\nnew=n\n\n[C]\nc=-1\nflag=1\nmulti=a b  [X]\n\n"));
+}
+
+class IniFileDiskTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+};
+
+TEST_F(IniFileDiskTest, MissingFileIsEmptyAndWriteCreatesIt)
+{
+    const QString file = path("current.ini");
+    TIniFile ini(file);
+    EXPECT_TRUE(ini.Sections().isEmpty());
+    ini.WriteString("Connect", "ComPort", "/dev/ttyUSB0");
+    ini.WriteString("formCommon", "lbText", "Общие");
+    ASSERT_TRUE(ini.UpdateFile()) << ini.ErrorString().toStdString();
+    EXPECT_EQ(readFile(file),
+              QStringLiteral("[Connect]\nComPort=/dev/ttyUSB0\n\n[formCommon]\nlbText=Общие\n\n").toUtf8());
+
+    TIniFile again(file);
+    EXPECT_EQ(again.ReadString("CONNECT", "comport", {}), "/dev/ttyUSB0");
+    EXPECT_EQ(again.ReadString("formCommon", "lbText", {}), "Общие");
+}
+
+TEST_F(IniFileDiskTest, SavingIntoAnExistingFileKeepsItsOtherSections)
+{
+    const QString file = path("settings.ini");
+    writeFile(file, "[KBDNUMS]\nCount=2\n\n[Mine]\nkeep=yes\n");
+    TIniFile ini(file);
+    ini.WriteString("formCodes", "etCode1", "1234");
+    ini.WriteString("kbdnums", "count", "3");
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(readFile(file), QByteArray("[KBDNUMS]\nCount=3\n\n[Mine]\nkeep=yes\n\n[formCodes]\netCode1=1234\n\n"));
+}
+
+TEST_F(IniFileDiskTest, OlderWindows1251FileIsRead)
+{
+    const QString file = path("old.ini");
+    QStringEncoder cp1251("windows-1251");
+    ASSERT_TRUE(cp1251.isValid());
+    writeFile(file, QByteArray("[A]\r\nk=") + QByteArray(cp1251.encode(QStringLiteral("Привет"))) + "\r\n");
+    TIniFile ini(file);
+    EXPECT_EQ(ini.ReadString("A", "k", {}), QStringLiteral("Привет"));
+}
+
+TEST_F(IniFileDiskTest, CorruptOrBinaryFileLoadsWithoutSections)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    QByteArray binary;
+    for (int i = 0; i < 2048; ++i)
+        binary.append(char((i * 37 + 11) & 0xff));
+    const std::vector<Case> cases{
+        {"binary", binary},
+        {"text with a NUL", QByteArray("[formCommon]\netObjN=0001\n\0\x01\x02", 28)},
+        {"no ini text", QByteArray("this is just some text\nwith lines = but no section\n")},
+        {"directory", {}},
+    };
+    for (const Case& c : cases) {
+        QString file = path(c.name);
+        if (c.bytes.isEmpty())
+            ASSERT_TRUE(QDir().mkpath(file));
+        else
+            writeFile(file, c.bytes);
+        TIniFile ini(file);
+        EXPECT_TRUE(ini.Sections().isEmpty()) << c.name;
+        EXPECT_FALSE(ini.ValueExists("formCommon", "etObjN")) << c.name;
+    }
+}
+
+TEST_F(IniFileDiskTest, WriteIntoMissingFolderFails)
+{
+    const QString notAFolder = path("plain-file");
+    writeFile(notAFolder, "x");
+    TIniFile ini(notAFolder + "/current.ini");
+    ini.WriteString("A", "k", "v");
+    EXPECT_FALSE(ini.UpdateFile());
+    EXPECT_FALSE(ini.ErrorString().isEmpty());
+    EXPECT_EQ(readFile(notAFolder), QByteArray("x"));
+}
+
+TEST_F(IniFileDiskTest, FailedWriteKeepsTheOldFile)
+{
+    const QString file = path("current.ini");
+    const QByteArray old("[Old]\nk=1\n\n");
+    writeFile(file, old);
+    TIniFile ini(file);
+    ini.WriteString("Big", "value", QString(64 * 1024, u'x'));
+
+    // Provoke a real write failure, also as root: limit the size of files this process may
+    // write, so the new content cannot be written out completely.
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool written = ini.UpdateFile();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(ini.ErrorString().isEmpty());
+    EXPECT_EQ(readFile(file), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"current.ini"});
+
+    // Without the limit the same content is written.
+    ASSERT_TRUE(ini.UpdateFile());
+    TIniFile again(file);
+    EXPECT_EQ(again.ReadString("big", "VALUE", {}).size(), 64 * 1024);
+    EXPECT_EQ(again.ReadString("Old", "k", {}), "1");
+}
+
+}  // namespace

@@ -1,0 +1,317 @@
+// The real main window, offscreen, against the device emulator.
+#include "guisupport/MainWindowRig.h"
+
+#include "engine/FirmwareVersion.h"
+#include "ui/IniFile.h"
+#include "ui/MainWindow.h"
+#include "ui/QtApp.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+namespace {
+
+QStringList treeTexts(TformMain& w) {
+    auto* tree = qobject_cast<QTreeWidget*>(w.WindowControl(QStringLiteral("tv1")));
+    QStringList texts;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) texts << tree->topLevelItem(i)->text(0);
+    return texts;
+}
+
+std::vector<std::string> framesAfter(DeviceEmulator& emu, size_t from) {
+    const auto frames = emu.ReceivedFrames();
+    return std::vector<std::string>(frames.begin() + static_cast<long>(std::min(from, frames.size())), frames.end());
+}
+
+QString answerMessageBox(QString* text) {
+    AnswerNextModal("QMessageBox", [text](QWidget* w) {
+        auto* box = static_cast<QMessageBox*>(w);
+        *text = box->text();
+        box->accept();
+    });
+    return {};
+}
+
+} // namespace
+
+TEST(MainWindow, FirstStartWithoutIniFiles) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    TformMain& w = rig.Window();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Программа настройки RS485 и Torvix v 2.0.045"));
+    EXPECT_EQ(treeTexts(w), (QStringList{"Общие", "Параметры шлейфов", "Настройки разделов", "Шлейфы", "Коды"}));
+    ASSERT_NE(w.CurrentPage(), nullptr);
+    EXPECT_EQ(w.CurrentPage()->objectName(), QStringLiteral("formCommon"));
+    EXPECT_TRUE(w.CurrentPage()->isVisible());
+    EXPECT_FALSE(qobject_cast<QMenu*>(w.WindowControl(QStringLiteral("N4")))->menuAction()->isVisible());
+    EXPECT_FALSE(qobject_cast<QProgressBar*>(w.WindowControl(QStringLiteral("RzProgressBar1")))->isVisible());
+    EXPECT_TRUE(rig.ActionEnabled("tbtnConnect"));
+    for (const char* name : {"tbtnDisconnect", "tbtnRead", "tbtnReadAll", "tbtnWrite", "tbtnWriteAll", "tbtnDefault",
+                             "tbtnDefaultAll", "mnuDisconnect", "N1", "N2"})
+        EXPECT_FALSE(rig.ActionEnabled(name)) << name;
+    EXPECT_EQ(FirmwareMajor, 999);
+    EXPECT_EQ(FirmwareMinor, 999);
+    EXPECT_EQ(w.Pages().size(), 7);
+}
+
+TEST(MainWindow, TreeNodesShowTheirPages) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    TformMain& w = rig.Window();
+    auto* tree = qobject_cast<QTreeWidget*>(w.WindowControl(QStringLiteral("tv1")));
+    const std::pair<int, const char*> cases[] = {{3, "formACPs"}, {1, "formZones"}, {2, "formPartitions"},
+                                                 {4, "formCodes"}, {0, "formCommon"}};
+    for (const auto& [node, page] : cases) {
+        TformIncl* previous = w.CurrentPage();
+        tree->setCurrentItem(tree->topLevelItem(node));
+        EXPECT_EQ(w.CurrentPage()->objectName(), QString::fromUtf8(page));
+        EXPECT_TRUE(w.CurrentPage()->isVisible());
+        EXPECT_FALSE(previous->isVisible()) << page;  // the page shown before is hidden
+    }
+}
+
+TEST(MainWindow, ServicePhraseRevealsTheServiceMenuOnlyWhenItMatchesExactly) {
+    struct Case {
+        const char* phrase;
+        const char* stored;
+        bool shown;
+    };
+    const Case cases[] = {{"Service-42", "Service-42", true}, {"Service-42", "service-42", false},
+                          {"", "", false}, {"", "anything", false}};
+    for (const Case& c : cases) {
+        TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+        rig.Window().close();  // its current.ini is written now, not over ours below
+        {
+            TIniFile install(rig.Folder() + "install.ini");
+            install.WriteString("Install", "ServicePhrase", QString::fromUtf8(c.phrase));
+            ASSERT_TRUE(install.UpdateFile());
+            TIniFile current(rig.Folder() + "current.ini");
+            current.WriteString("Update", "UpdatePanelVersion", QString::fromUtf8(c.stored));
+            ASSERT_TRUE(current.UpdateFile());
+        }
+        rig.Restart();
+        TformMain& w = rig.Window();
+        EXPECT_EQ(qobject_cast<QMenu*>(w.WindowControl("N4"))->menuAction()->isVisible(), c.shown) << c.stored;
+        EXPECT_EQ(qobject_cast<QProgressBar*>(w.WindowControl("RzProgressBar1"))->isVisible(), c.shown) << c.stored;
+    }
+}
+
+struct LinkCase {
+    const char* name;
+    DeviceEmulator::Kind kind;
+    int linkType;
+    bool grand;  // exit-mode answer for a panel reached directly
+    std::vector<std::string> connectFrames;
+    std::vector<std::string> exitFrames;
+    const char* version;
+};
+
+class MainWindowLink : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(MainWindowLink, ConnectsThroughTheDialogsAndDisconnectsWithTheExitSequence) {
+    const LinkCase& c = GetParam();
+    TMainWindowRig rig(c.kind);
+    TformMain& w = rig.Window();
+    rig.Connect(c.linkType);
+
+    EXPECT_THAT(rig.Emulator().ReceivedFrames(), ElementsAreArray(c.connectFrames));
+    EXPECT_FALSE(rig.ActionEnabled("tbtnConnect"));
+    EXPECT_FALSE(rig.ActionEnabled("mnuConnect"));
+    EXPECT_TRUE(rig.ActionEnabled("tbtnRead"));
+    EXPECT_EQ(w.StatusText(0), QString::fromStdString(rig.Emulator().SlavePath()));
+    ASSERT_TRUE(WaitUntil([&] { return w.StatusText(1) == QString::fromUtf8(c.version); }));
+    // The traffic reaches the log pane as stamped request and answer lines.
+    ASSERT_TRUE(WaitUntil([&] { return rig.LogLines().filter("@com->: ").size() >= 1; }));
+    EXPECT_FALSE(rig.LogLines().filter("#com<-: ").isEmpty());
+    EXPECT_EQ(treeTexts(w).size(), c.kind == DeviceEmulator::Kind::Module ? 3 : 5);
+
+    const size_t before = rig.Emulator().ReceivedFrames().size();
+    rig.Disconnect(c.grand);
+    EXPECT_THAT(framesAfter(rig.Emulator(), before), ElementsAreArray(c.exitFrames));
+    EXPECT_FALSE(w.Connected());
+    EXPECT_TRUE(rig.ActionEnabled("tbtnConnect"));
+    EXPECT_FALSE(rig.ActionEnabled("tbtnDisconnect"));
+    EXPECT_FALSE(rig.ActionEnabled("tbtnRead"));
+    EXPECT_EQ(w.StatusText(0), QString());
+    EXPECT_EQ(w.StatusText(1), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, MainWindowLink,
+    ::testing::Values(
+        LinkCase{"PanelSky", DeviceEmulator::Kind::Panel, 2, false, {"%0001m=0", "+0001v"}, {"+0001rb"},
+                 "VER Torvix 000.038"},
+        LinkCase{"PanelGrand", DeviceEmulator::Kind::Panel, 2, true, {"%0001m=0", "+0001v"}, {"+0001m=1", "%0001rb"},
+                 "VER Torvix 000.038"},
+        LinkCase{"Module", DeviceEmulator::Kind::Module, 1, false, {"%000Am=0", "+000Asp", "+000Av"}, {"+000Aqt"},
+                 "VER RS485 100.005"},
+        LinkCase{"PanelBehindModule", DeviceEmulator::Kind::PanelBehindModule, 3, false,
+                 {"%000Am=0", "+000Asp", "+000Av", "+000AM=1", "%0001m=0", "+0001v"},
+                 {"+0001rb", "+000AM=0", "+000Aqt"}, "VER Torvix 000.038"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MainWindow, PortThatDoesNotExistShowsTheErrorBox) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    QString text;
+    AnswerNextModal("TformConnectionType", [&](QWidget* w) {
+        AnswerNextModal("TdlgConnect", [&](QWidget* d) {
+            d->findChild<QComboBox*>("ComPorts")->setEditText("/dev/ttyNoSuchPort9");
+            answerMessageBox(&text);
+            static_cast<QDialog*>(d)->accept();
+        });
+        static_cast<QDialog*>(w)->accept();
+    });
+    rig.Window().tbtnConnectClick();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Ошибка при открытии Com порта! Cannot open device /dev/ttyNoSuchPort9")))
+        << text.toStdString();
+    EXPECT_FALSE(rig.Window().Connected());
+    EXPECT_TRUE(rig.ActionEnabled("tbtnConnect"));
+    EXPECT_EQ(rig.Window().StatusText(0), QStringLiteral("Com-порт:"));
+}
+
+TEST(MainWindow, CancelInEitherDialogOpensNothing) {
+    for (const bool cancelFirst : {true, false}) {
+        TMainWindowRig rig;
+        AnswerNextModal("TformConnectionType", [&](QWidget* w) {
+            w->findChild<QRadioButton*>("rbType1")->setChecked(true);
+            if (cancelFirst) {
+                static_cast<QDialog*>(w)->reject();
+                return;
+            }
+            AnswerNextModal("TdlgConnect", [&](QWidget* d) {
+                d->findChild<QComboBox*>("ComPorts")->setEditText(QString::fromStdString(rig.Emulator().SlavePath()));
+                static_cast<QDialog*>(d)->reject();
+            });
+            static_cast<QDialog*>(w)->accept();
+        });
+        rig.Window().tbtnConnectClick();
+        EXPECT_FALSE(rig.Window().Connected());
+        EXPECT_TRUE(rig.Emulator().ReceivedFrames().empty());
+        rig.Restart();  // writes current.ini
+        TIniFile ini(rig.Folder() + "current.ini");
+        // The link-type dialog's state is kept in both cases; the connection dialog's only
+        // when it was loaded.
+        EXPECT_EQ(ini.ReadString("ConnectType", "1", ""), "1") << cancelFirst;
+        EXPECT_EQ(ini.SectionExists("Connect"), !cancelFirst);
+    }
+}
+
+TEST(MainWindow, ClosingWhileConnectedWritesCurrentIniThenRunsTheExitSequence) {
+    TMainWindowRig rig;
+    rig.Connect(2);
+    const size_t before = rig.Emulator().ReceivedFrames().size();
+    QPointer<QTimer> answer = AnswerNextModal("TformExitMessage", [&](QWidget* w) {
+        // The settings are on disk before the exit sequence starts.
+        EXPECT_TRUE(QFileInfo::exists(rig.Folder() + "current.ini"));
+        static_cast<QDialog*>(w)->accept();
+    });
+    rig.Window().close();
+    delete answer.data();
+    EXPECT_THAT(framesAfter(rig.Emulator(), before), ElementsAre("+0001rb"));
+    EXPECT_FALSE(rig.Window().Connected());
+}
+
+TEST(MainWindow, ClosingWhileStillLoggingInStopsTheWorkerCleanly) {
+    TMainWindowRig rig;
+    rig.Emulator().SetSilent(true);
+    rig.Connect(2, "0001", "000A", "1234", "9471", false);
+    ASSERT_TRUE(rig.Emulator().WaitForFrames(1, 2s));
+    const auto started = std::chrono::steady_clock::now();
+    rig.Window().close();
+    EXPECT_FALSE(rig.Window().Connected());
+    EXPECT_EQ(rig.Window().MainThread(), nullptr);
+    // The connect in progress ends within its own time-outs (login, version query).
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
+TEST(MainWindow, FailedLoginEndsInTheOrdinaryDisconnect) {
+    TMainWindowRig rig;
+    rig.Emulator().SetRefuseLogin(true);
+    rig.Connect(2, "0001", "000A", "1234", "9471", false);
+    ASSERT_TRUE(WaitUntil([&] { return !rig.Window().Connected(); }, 10s));
+    EXPECT_TRUE(rig.ActionEnabled("tbtnConnect"));
+    // No version was read: no exit-mode window and no exit command.
+    EXPECT_THAT(rig.Emulator().ReceivedFrames(), ElementsAre("+0001id=1234"));
+}
+
+TEST(MainWindow, FailedWriteOfCurrentIniKeepsTheOldFileAndShowsTheMessage) {
+    auto rig = std::make_unique<TMainWindowRig>(DeviceEmulator::Kind::Panel, false);
+    const QString path = rig->Folder() + "current.ini";
+    rig->Window().close();
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Keep]\nValue=1\n");
+    }
+    rig->Restart();
+    // Replace current.ini by a folder of that name: the rename of the new file must fail.
+    // (As root, permissions do not stop a write.)
+    const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    ASSERT_TRUE(before.contains("[Keep]"));
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path + "/blocker"));
+    QString text;
+    answerMessageBox(&text);
+    rig->Window().close();
+    EXPECT_TRUE(text.contains("current.ini")) << text.toStdString();
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    QDir(path).removeRecursively();
+}
+
+TEST(MainWindow, LogPaneIsSavedInWindows1251WithCrLf) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    TformMain& w = rig.Window();
+    const QString file = rig.Folder() + "log.txt";
+    ASSERT_TRUE(w.SaveLogFile(file));
+    EXPECT_EQ(QFileInfo(file).size(), 0);  // an empty log pane writes an empty file
+    w.LogPane()->setPlainText(QStringLiteral("Связь\n#com<-: +0001v"));
+    ASSERT_TRUE(w.SaveLogFile(file));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xD1\xE2\xFF\xE7\xFC\r\n#com<-: +0001v\r\n"));
+    w.RzBitBtn1Click();
+    EXPECT_TRUE(w.LogPane()->toPlainText().isEmpty());
+}
+
+TEST(MainWindow, SavingIntoAnExistingSettingsFileKeepsItsOtherSections) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    const QString file = rig.Folder() + "settings.ini";
+    {
+        TIniFile ini(file);
+        ini.WriteString("Foreign", "Key", "Value");
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    ASSERT_TRUE(rig.Window().SaveSettingsFile(file));
+    TIniFile ini(file);
+    EXPECT_EQ(ini.ReadString("Foreign", "Key", ""), "Value");
+    EXPECT_FALSE(ini.SectionExists("Connect"));
+    EXPECT_FALSE(ini.SectionExists("Update"));
+}
+
+TEST(MainWindow, AboutWindowOpensOnce) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    rig.Window().mnuAboutClick();
+    rig.Window().mnuAboutClick();
+    int shown = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("TFormAbout") && w->isVisible()) ++shown;
+    EXPECT_EQ(shown, 1);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include "ui/IniStorable.h"
+#include "ui/PageMarks.h"
+
+class QScrollArea;
+
+// The base of the seven settings pages. A borderless widget filling its parent, holding one
+// scroll area, `ScrollBox1`, on whose content the page places its controls.
+//
+// The page registers each value control with AddControl() as it creates it, in the order of
+// the page's definition; the ini load and save and the defaults walk that order. After
+// creation the page calls BuildNameIndex() once: from then on FindControl() finds any named
+// control of the page without regard to letter case. The index is never changed afterwards,
+// so other threads may look names up.
+//
+// The section of the page in an ini file is its objectName.
+class TformIncl : public QWidget, public IIniStorable, public IPageMarks {
+    Q_OBJECT
+public:
+    TformIncl(const QString& name, QWidget* parent = nullptr);
+
+    void ClearPage() override;
+    void ResetChangeMarks() override;
+    void LoadFromIni(TIniFile& ini) override;
+    void SaveToIni(TIniFile& ini) override;
+    virtual void SetDefaults();
+
+    // The widget on which the page places its controls.
+    QWidget* Content() const { return content_; }
+    QScrollArea* ScrollBox1() const { return scrollBox_; }
+
+    // Registers a value control (edit, masked edit, spin edit, check box, radio button,
+    // drop-down list) in the page's component order and returns it.
+    template <typename T>
+    T* AddControl(T* control)
+    {
+        controls_.append(control);
+        return control;
+    }
+    const QList<QWidget*>& Controls() const { return controls_; }
+
+    // Builds the name index over every named object of the page. Call once, after the page
+    // has created all its controls; later calls change nothing.
+    void BuildNameIndex();
+    // A named object of the page, the letter case ignored; nullptr when absent.
+    QObject* FindControl(const QString& name) const;
+
+private:
+    QScrollArea* scrollBox_;
+    QWidget* content_;
+    QList<QWidget*> controls_;
+    QHash<QString, QObject*> index_;
+    bool indexBuilt_ = false;
+};

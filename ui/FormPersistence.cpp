@@ -1,0 +1,278 @@
+#include "ui/FormPersistence.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVariant>
+
+#include "link/ConvertError.h"
+#include "ui/FormIncl.h"
+#include "ui/IniFile.h"
+#include "ui/KeyProtection.h"
+
+namespace {
+
+enum class Kind { Edit, MaskedEdit, SpinEdit, CheckBox, RadioButton, DropDown, Other };
+
+Kind kindOf(QWidget* w)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return edit->inputMask().isEmpty() ? Kind::Edit : Kind::MaskedEdit;
+    if (qobject_cast<QSpinBox*>(w))
+        return Kind::SpinEdit;
+    if (qobject_cast<QCheckBox*>(w))
+        return Kind::CheckBox;
+    if (qobject_cast<QRadioButton*>(w))
+        return Kind::RadioButton;
+    if (qobject_cast<QComboBox*>(w))
+        return Kind::DropDown;
+    return Kind::Other;
+}
+
+QString hintOf(const QWidget* w)
+{
+    return w->property("hint").toString();
+}
+
+bool isProtected(const QWidget* w)
+{
+    return w->property("protectedKey").toBool();
+}
+
+// Sets a spin edit from a text; a text that is no number leaves it unchanged.
+void setSpinText(QSpinBox* spin, const QString& text)
+{
+    QString digits = text.trimmed();
+    if (!spin->prefix().isEmpty() && digits.startsWith(spin->prefix()))
+        digits.remove(0, spin->prefix().size());
+    if (!spin->suffix().isEmpty() && digits.endsWith(spin->suffix()))
+        digits.chop(spin->suffix().size());
+    bool ok = false;
+    const int value = digits.trimmed().toInt(&ok);
+    if (ok)
+        spin->setValue(value);
+}
+
+void makePlain(QWidget* w)
+{
+    QFont font = w->font();
+    if (font.bold()) {
+        font.setBold(false);
+        w->setFont(font);
+    }
+}
+
+void clearMark(QAbstractButton* button)
+{
+    makePlain(button);
+    if (button->text() == QLatin1String("!"))
+        button->setText(QString());
+}
+
+// The stored text of a control's key; false when the key is absent (or, for a protected key,
+// when its value does not unprotect).
+bool storedText(const TIniFile& ini, const QString& section, const QWidget* w, QString& text)
+{
+    const QString key = w->objectName();
+    if (!ini.ValueExists(section, key))
+        return false;
+    text = ini.ReadString(section, key, QString());
+    if (!isProtected(w))
+        return true;
+    QString plain;
+    if (!TKeyProtection::Unprotect(text, plain))
+        return false;
+    text = plain;
+    return true;
+}
+
+void writeText(TIniFile& ini, const QString& section, const QWidget* w, const QString& text)
+{
+    if (!isProtected(w))
+        ini.WriteString(section, w->objectName(), text);
+    else if (!TKeyProtection::WriteKey(ini, section, w->objectName(), text))
+        qWarning("Master key %s not saved: the user's key file cannot be used",
+                 qUtf8Printable(w->objectName()));
+}
+
+bool hintAsBool(const QWidget* w, bool& value)
+{
+    return ParseBoolText(hintOf(w), value);
+}
+
+}  // namespace
+
+bool ParseBoolText(const QString& text, bool& value)
+{
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+        value = true;
+        return true;
+    }
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+        value = false;
+        return true;
+    }
+    bool ok = false;
+    const qlonglong number = text.toLongLong(&ok, 10);
+    if (ok)
+        value = number != 0;
+    return ok;
+}
+
+void SetRadioChecked(QRadioButton* button, bool checked)
+{
+    if (checked || !button->isChecked()) {
+        button->setChecked(checked);
+        return;
+    }
+    // Qt keeps the checked button of an exclusive group checked; lift that for this change.
+    const bool exclusive = button->autoExclusive();
+    button->setAutoExclusive(false);
+    button->setChecked(false);
+    button->setAutoExclusive(exclusive);
+}
+
+void SaveFormToIni(TIniFile& ini, const TformIncl& form)
+{
+    const QString section = form.objectName();
+    for (QWidget* w : form.Controls()) {
+        switch (kindOf(w)) {
+        case Kind::Edit:
+        case Kind::MaskedEdit:
+            writeText(ini, section, w, static_cast<QLineEdit*>(w)->text());
+            break;
+        case Kind::SpinEdit:
+            ini.WriteString(section, w->objectName(), static_cast<QSpinBox*>(w)->text());
+            break;
+        case Kind::CheckBox:
+        case Kind::RadioButton:
+            ini.WriteBool(section, w->objectName(), static_cast<QAbstractButton*>(w)->isChecked());
+            break;
+        case Kind::DropDown:
+            ini.WriteInteger(section, w->objectName(), static_cast<QComboBox*>(w)->currentIndex());
+            break;
+        case Kind::Other:
+            break;
+        }
+    }
+}
+
+void LoadFormFromIni(const TIniFile& ini, TformIncl& form)
+{
+    const QString section = form.objectName();
+    for (QWidget* w : form.Controls()) {
+        const QString key = w->objectName();
+        QString text;
+        int number = 0;
+        switch (kindOf(w)) {
+        case Kind::Edit:
+            static_cast<QLineEdit*>(w)->setText(storedText(ini, section, w, text) ? text
+                                                                                  : hintOf(w));
+            break;
+        case Kind::MaskedEdit:
+            if (storedText(ini, section, w, text))
+                static_cast<QLineEdit*>(w)->setText(text);
+            break;
+        case Kind::SpinEdit:
+            if (storedText(ini, section, w, text) && !text.isEmpty())
+                setSpinText(static_cast<QSpinBox*>(w), text);
+            break;
+        case Kind::CheckBox:
+            static_cast<QCheckBox*>(w)->setChecked(ini.TryReadInteger(section, key, number) &&
+                                                   number != 0);
+            break;
+        case Kind::RadioButton: {
+            bool def = false;
+            if (!hintAsBool(w, def))
+                throw EConvertError("'" + hintOf(w).toStdString() +
+                                    "' is not a valid boolean value (" + key.toStdString() + ")");
+            SetRadioChecked(static_cast<QRadioButton*>(w),
+                            ini.TryReadInteger(section, key, number) ? number != 0 : def);
+            break;
+        }
+        case Kind::DropDown:
+            static_cast<QComboBox*>(w)->setCurrentIndex(
+                ini.TryReadInteger(section, key, number) ? number : 0);
+            break;
+        case Kind::Other:
+            break;
+        }
+    }
+}
+
+void ClearFormValues(TformIncl& form)
+{
+    for (QWidget* w : form.Controls()) {
+        switch (kindOf(w)) {
+        case Kind::Edit:
+            static_cast<QLineEdit*>(w)->clear();
+            makePlain(w);
+            break;
+        case Kind::SpinEdit:
+            makePlain(w);
+            break;
+        case Kind::CheckBox:
+            makePlain(w);
+            static_cast<QCheckBox*>(w)->setChecked(false);
+            clearMark(static_cast<QCheckBox*>(w));
+            break;
+        case Kind::RadioButton:
+            clearMark(static_cast<QRadioButton*>(w));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void ResetFormMarks(TformIncl& form)
+{
+    for (QWidget* w : form.Controls()) {
+        switch (kindOf(w)) {
+        case Kind::Edit:
+        case Kind::SpinEdit:
+            makePlain(w);
+            break;
+        case Kind::CheckBox:
+        case Kind::RadioButton:
+            clearMark(static_cast<QAbstractButton*>(w));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void SetFormDefaults(TformIncl& form)
+{
+    for (QWidget* w : form.Controls()) {
+        const QString hint = hintOf(w);
+        bool flag = false;
+        switch (kindOf(w)) {
+        case Kind::Edit:
+        case Kind::MaskedEdit:
+            static_cast<QLineEdit*>(w)->setText(hint);
+            break;
+        case Kind::SpinEdit:
+            setSpinText(static_cast<QSpinBox*>(w), hint);
+            break;
+        case Kind::CheckBox:
+            if (ParseBoolText(hint, flag))
+                static_cast<QCheckBox*>(w)->setChecked(flag);
+            break;
+        case Kind::RadioButton:
+            if (ParseBoolText(hint, flag))
+                SetRadioChecked(static_cast<QRadioButton*>(w), flag);
+            break;
+        case Kind::DropDown: {
+            auto* combo = static_cast<QComboBox*>(w);
+            combo->setCurrentIndex(combo->findText(hint, Qt::MatchFixedString));
+            break;
+        }
+        case Kind::Other:
+            break;
+        }
+    }
+}

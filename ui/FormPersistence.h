@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+class QRadioButton;
+class TIniFile;
+class TformIncl;
+
+// The generic routines behind the page operations. Each walks the page's value controls in
+// the page's component order and treats each by its kind: edit (QLineEdit without input
+// mask), masked edit (QLineEdit with one), spin edit (QSpinBox), check box, radio button,
+// drop-down list (QComboBox). A control's default is its dynamic property "hint".
+//
+// Values change through the controls' ordinary setters, so the notifications the pages rely
+// on fire: textChanged when a text changes, toggled when a check box or radio button changes.
+//
+// An edit or masked edit with the dynamic property "protectedKey" set holds a master key: it
+// is stored protected (TKeyProtection), and a stored value that does not unprotect counts as
+// absent.
+
+// Writes every value control into the page's section.
+void SaveFormToIni(TIniFile& ini, const TformIncl& form);
+// Loads every value control from the page's section, with each kind's fallback. Throws
+// EConvertError at a radio button whose hint is no Boolean text; the controls before it keep
+// what was loaded.
+void LoadFormFromIni(const TIniFile& ini, TformIncl& form);
+// Before a device read: edits emptied, check boxes unchecked, marks removed.
+void ClearFormValues(TformIncl& form);
+// Before a device write: marks removed.
+void ResetFormMarks(TformIncl& form);
+// Every value control takes its hint; a control whose hint does not fit keeps its value.
+void SetFormDefaults(TformIncl& form);
+
+// Checks or unchecks a radio button as the pages expect: checking unchecks the others of its
+// group, and unchecking is allowed even for the checked one (leaving none checked).
+void SetRadioChecked(QRadioButton* button, bool checked);
+// A hint read as a Boolean: "true"/"false" in any letter case, or a decimal number
+// (0 is false). False when the text is neither.
+bool ParseBoolText(const QString& text, bool& value);

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+// An ini file held wholly in memory between opening and writing.
+//
+// Text format: "[Name]" opens a section, "Key=Value" sets a key of the section above it,
+// blanks around names and values do not count, empty lines and lines beginning with ';' are
+// skipped. Section and key names are compared without regard to letter case. Writing a key
+// replaces its value where it stands or appends it at the end of its section; a new section is
+// appended at the end. Sections and keys nobody touches are kept as they were.
+class TIniFile {
+public:
+    // Reads the file into memory. A missing or unreadable file is an empty one; a file that
+    // is not text (it holds NUL bytes, or is far too large for a settings file) loads as one
+    // without sections. An empty name gives an ini held in memory only.
+    explicit TIniFile(const QString& fileName);
+
+    const QString& FileName() const { return fileName_; }
+
+    bool SectionExists(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& key) const;
+    QStringList Sections() const;
+    QStringList Keys(const QString& section) const;
+
+    // The stored value, also when it is empty; `def` only when the key is absent.
+    QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    // The stored value as an integer (decimal; a leading "0x" or "$" marks hexadecimal).
+    // False when the key is absent or its value is empty or no integer.
+    bool TryReadInteger(const QString& section, const QString& key, int& value) const;
+    int ReadInteger(const QString& section, const QString& key, int def) const;
+    // An integer other than 0 is true; an absent key or no integer gives `def`.
+    bool ReadBool(const QString& section, const QString& key, bool def) const;
+
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteInteger(const QString& section, const QString& key, int value);
+    void WriteBool(const QString& section, const QString& key, bool value);
+    void DeleteKey(const QString& section, const QString& key);
+    void EraseSection(const QString& section);
+
+    // Writes the whole content to the file: into a temporary file in the same folder, then
+    // renamed over the old one, so a failed write leaves the old file as it was. False on
+    // failure, with the reason in ErrorString().
+    bool UpdateFile();
+    const QString& ErrorString() const { return error_; }
+
+    // The text UpdateFile() writes: each section's lines followed by one empty line.
+    QString ToText() const;
+    // Replaces the content by the parsed text.
+    void SetText(const QString& text);
+
+    // Integer parsing shared with the form routines: decimal, or hexadecimal after "0x"/"$".
+    static bool ParseInteger(const QString& text, int& value);
+
+private:
+    struct Section {
+        QString name;
+        std::vector<std::pair<QString, QString>> keys;
+    };
+
+    const Section* findSection(const QString& name) const;
+    Section* findSection(const QString& name);
+    static const QString* findValue(const Section& s, const QString& key);
+
+    QString fileName_;
+    QString error_;
+    std::vector<Section> sections_;
+};

@@ -1,0 +1,849 @@
+#include "ui/MainWindow.h"
+
+#include "engine/Controller.h"
+#include "engine/Conversions.h"
+#include "engine/FirmwareVersion.h"
+#include "engine/LogMemoWriter.h"
+#include "engine/MainThread.h"
+#include "engine/MsgFile.h"
+#include "engine/OutArray.h"
+#include "engine/UiCalls.h"
+#include "link/ComPortWorker.h"
+#include "link/DevTorvix.h"
+#include "link/ListComPorts.h"
+#include "ui/ControlAppliers.h"
+#include "ui/ConnectDialog.h"
+#include "ui/DropDownHint.h"
+#include "ui/ExitMessage.h"
+#include "ui/FormAbout.h"
+#include "ui/ConnectTypeDialog.h"
+#include "ui/FormIncl.h"
+#include "ui/IniFile.h"
+#include "ui/InstallSettings.h"
+#include "ui/ToolIcons.h"
+#include "ui/WaitWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStringEncoder>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString MainCaption = QStringLiteral("Программа настройки RS485 и Torvix v 2.0.045");
+const QString BoundsSection = QStringLiteral("formMainFormState");
+
+struct TNode {
+    const char* text;
+    int code;
+};
+// Page codes kept in the tree nodes.
+const TNode PanelNodes[] = {{"Общие", 0}, {"Параметры шлейфов", 4}, {"Настройки разделов", 6}, {"Шлейфы", 8}, {"Коды", 7}};
+const TNode ModuleNodes[] = {{"Общие", 0}, {"Настройки Торвикс", 9}, {"История", 10}};
+
+const char* PageOfCode(int code) {
+    switch (code) {
+    case 0: return "formCommon";
+    case 4: return "formZones";
+    case 6: return "formPartitions";
+    case 8: return "formACPs";
+    case 7: return "formCodes";
+    case 9: return "formKbds";
+    case 10: return "FormHistory";
+    default: return nullptr;
+    }
+}
+
+template <size_t N>
+void fillTree(QTreeWidget* tree, const TNode (&nodes)[N]) {
+    tree->clear();
+    for (const TNode& n : nodes) {
+        auto* item = new QTreeWidgetItem(tree, QStringList{QString::fromUtf8(n.text)});
+        item->setData(0, Qt::UserRole, n.code);
+    }
+}
+
+// Hexadecimal field text as a number; an empty text reads as 0.
+int hexText(const QString& text) {
+    if (text.trimmed().isEmpty()) return 0;
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok, 16);
+    if (!ok) throw EApplyError("no hexadecimal number: " + text.toStdString());
+    return v;
+}
+
+} // namespace
+
+void TPagePane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (QObject* child : children())
+        if (auto* page = qobject_cast<TformIncl*>(child)) page->setGeometry(rect());
+}
+
+TformMain::TformMain(const QString& folder, TPageFactory pageFactory, QWidget* parent)
+    : QMainWindow(parent), folder_(folder) {
+    setObjectName(QStringLiteral("formMain"));
+    setWindowTitle(MainCaption);
+    uiCalls_ = new TUiCalls(this);
+
+    const TInstallSettings install = TInstallSettings::Load(folder_);
+    TDevTorvix::DefaultMasterKey = install.DefaultMasterKey.toStdString();
+
+    buildActions();
+    buildMenus();
+    buildLayout();
+    buildStatusBar();
+    buildTrees();
+
+    // current.ini in memory; windows.ini keeps the bounds.
+    FIniFile = std::make_unique<TIniFile>(folder_ + QStringLiteral("current.ini"));
+    FComboBoxPatch = new TComboBoxPatch(this);
+    FComboBoxPatch->AlwaysShowHint = true;
+    FirmwareMinor = 999;
+    FirmwareMajor = 999;
+
+    QString msgError;
+    if (!MsgFile.LoadFromFile(folder_ + QStringLiteral("Messages.txt"), &msgError))
+        Memo1->appendPlainText(QStringLiteral("Не удалось прочитать таблицу событий Messages.txt: ") + msgError);
+
+    FOutArray = std::make_unique<TOutArray>();
+
+    pages_ = pageFactory(pagePane_);
+    for (TformIncl* page : pages_) page->LoadFromIni(*FIniFile);
+    applyServicePhrase(install.ServicePhrase);
+    for (TformIncl* page : pages_) EmbedPage(page);
+    if (TformIncl* common = PageByName(QStringLiteral("formCommon"))) {
+        FCurrentPage.store(common);
+        ShowPage(common);
+    }
+    tv1->expandAll();
+    // The general page's node is the current one, so that the tree taking the focus later
+    // changes nothing.
+    {
+        const QSignalBlocker blocker(tv1);
+        tv1->setCurrentItem(tv1->topLevelItem(0));
+    }
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(50);
+    connect(Timer1, &QTimer::timeout, this, &TformMain::Timer1Timer);
+    registerControl(Timer1);
+    Timer1->start();
+
+    resize(877, 721);
+}
+
+TformMain::~TformMain() {
+    shutdown();
+}
+
+QAction* TformMain::makeAction(const QString& name, const QString& text, const QString& hint, const QIcon& icon) {
+    auto* a = new QAction(icon, text, this);
+    a->setObjectName(name);
+    if (!hint.isEmpty()) {
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+    }
+    registerControl(a);
+    return a;
+}
+
+void TformMain::registerControl(QObject* control) {
+    controls_.insert(control->objectName().toLower(), control);
+}
+
+void TformMain::buildActions() {
+    tbtnConnect = makeAction("tbtnConnect", "Подключиться", "Подключиться", ToolIcon(TToolIcon::Connect));
+    tbtnDisconnect = makeAction("tbtnDisconnect", "Отключиться", "Отключиться", ToolIcon(TToolIcon::Disconnect));
+    tbtnRead = makeAction("tbtnRead", "Прочитать", "Прочитать настройки с данной страницы", ToolIcon(TToolIcon::Read));
+    tbtnReadAll = makeAction("tbtnReadAll", "Прочитать все", "Прочитать все настройки", ToolIcon(TToolIcon::ReadAll));
+    tbtnWrite = makeAction("tbtnWrite", "Записать", "Записать настройки с данной страницы", ToolIcon(TToolIcon::Write));
+    tbtnWriteAll = makeAction("tbtnWriteAll", "Записать все", "Записать все настройки", ToolIcon(TToolIcon::WriteAll));
+    tbtnDefault = makeAction("tbtnDefault", "По умолчанию", "Настройки по умолчанию на данной странице", ToolIcon(TToolIcon::Default));
+    tbtnDefaultAll = makeAction("tbtnDefaultAll", "Все по умолчанию", "Все настройки по умолчанию", ToolIcon(TToolIcon::DefaultAll));
+    for (QAction* a : {tbtnDisconnect, tbtnRead, tbtnReadAll, tbtnWrite, tbtnWriteAll, tbtnDefault, tbtnDefaultAll})
+        a->setEnabled(false);
+
+    mnuExit = makeAction("mnuExit", "Выход", QString(), QIcon());
+    mnuExit->setShortcut(QKeySequence(QStringLiteral("Ctrl+X")));
+    mnuConnect = makeAction("mnuConnect", "Подключиться", QString(), ToolIcon(TToolIcon::Connect));
+    mnuConnect->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
+    mnuDisconnect = makeAction("mnuDisconnect", "Отключиться", QString(), ToolIcon(TToolIcon::Disconnect));
+    mnuDisconnect->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
+    mnuDisconnect->setEnabled(false);
+    mnuUpdate = makeAction("mnuUpdate", "Обновление версии прошивки", QString(), QIcon());
+    mnuUpdate->setVisible(false);
+    mnuSave = makeAction("mnuSave", "Сохранить", QString(), QIcon());
+    mnuSave->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    mnuLoad = makeAction("mnuLoad", "Загрузить", QString(), QIcon());
+    mnuLoad->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
+    N1 = makeAction("N1", "Настройки по умолчанию на данной странице", QString(), ToolIcon(TToolIcon::Default));
+    N1->setEnabled(false);
+    N2 = makeAction("N2", "Все настройки по умолчанию", QString(), ToolIcon(TToolIcon::DefaultAll));
+    N2->setEnabled(false);
+    mnuAbout = makeAction("mnuAbout", "О программе", QString(), QIcon());
+    mnuAbout->setShortcut(QKeySequence(Qt::Key_F1));
+
+    connect(tbtnConnect, &QAction::triggered, this, &TformMain::tbtnConnectClick);
+    connect(mnuConnect, &QAction::triggered, this, &TformMain::tbtnConnectClick);
+    connect(tbtnDisconnect, &QAction::triggered, this, &TformMain::tbtnDisconnectClick);
+    connect(mnuDisconnect, &QAction::triggered, this, &TformMain::tbtnDisconnectClick);
+    connect(tbtnRead, &QAction::triggered, this, &TformMain::tbtnReadClick);
+    connect(tbtnWrite, &QAction::triggered, this, &TformMain::tbtnWriteClick);
+    connect(tbtnReadAll, &QAction::triggered, this, &TformMain::tbtnReadAllClick);
+    connect(tbtnWriteAll, &QAction::triggered, this, &TformMain::tbtnWriteAllClick);
+    connect(tbtnDefault, &QAction::triggered, this, &TformMain::N1Click);
+    connect(N1, &QAction::triggered, this, &TformMain::N1Click);
+    connect(tbtnDefaultAll, &QAction::triggered, this, &TformMain::N2Click);
+    connect(N2, &QAction::triggered, this, &TformMain::N2Click);
+    connect(mnuSave, &QAction::triggered, this, &TformMain::mnuSaveClick);
+    connect(mnuLoad, &QAction::triggered, this, &TformMain::mnuLoadClick);
+    connect(mnuAbout, &QAction::triggered, this, &TformMain::mnuAboutClick);
+    connect(mnuExit, &QAction::triggered, this, &QWidget::close);
+}
+
+void TformMain::buildMenus() {
+    auto addMenu = [this](const char* name, const char* title) {
+        QMenu* m = menuBar()->addMenu(QString::fromUtf8(title));
+        m->setObjectName(QString::fromUtf8(name));
+        m->menuAction()->setObjectName(QString::fromUtf8(name));
+        registerControl(m);
+        return m;
+    };
+    mnuFile = addMenu("mnuFile", "Файл");
+    mnuFile->addAction(mnuExit);
+    mnuConnections = addMenu("mnuConnections", "Соединение");
+    mnuConnections->addAction(mnuConnect);
+    mnuConnections->addAction(mnuDisconnect);
+    N4 = addMenu("N4", "Панель");
+    N4->addAction(mnuUpdate);
+    N4->menuAction()->setVisible(false);
+    mnuProperties = addMenu("mnuProperties", "Настройки");
+    mnuProperties->addAction(mnuSave);
+    mnuProperties->addAction(mnuLoad);
+    mnuProperties->addSeparator();
+    mnuProperties->addAction(N1);
+    mnuProperties->addAction(N2);
+    mnuHelp = addMenu("mnuHelp", "Помощь");
+    mnuHelp->addAction(mnuAbout);
+
+    auto* bar = addToolBar(QStringLiteral("ToolBar1"));
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setMovable(false);
+    bar->setIconSize(QSize(24, 24));
+    bar->addAction(tbtnConnect);
+    bar->addAction(tbtnDisconnect);
+    bar->addSeparator();
+    bar->addAction(tbtnRead);
+    bar->addAction(tbtnReadAll);
+    bar->addSeparator();
+    bar->addAction(tbtnWrite);
+    bar->addAction(tbtnWriteAll);
+    bar->addSeparator();
+    bar->addAction(tbtnDefault);
+    bar->addAction(tbtnDefaultAll);
+    registerControl(bar);
+}
+
+void TformMain::buildLayout() {
+    RzSplitter1 = new QSplitter(Qt::Vertical, this);
+    RzSplitter1->setObjectName(QStringLiteral("RzSplitter1"));
+    RzSplitter1->setHandleWidth(7);
+    RzSplitter2 = new QSplitter(Qt::Horizontal, RzSplitter1);
+    RzSplitter2->setObjectName(QStringLiteral("RzSplitter2"));
+
+    tv1 = new QTreeWidget(RzSplitter2);
+    tv1->setObjectName(QStringLiteral("tv1"));
+    tv1->setHeaderHidden(true);
+    tv1->setRootIsDecorated(false);
+    tv1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tv1->setSelectionMode(QAbstractItemView::SingleSelection);
+    registerControl(tv1);
+
+    pagePane_ = new TPagePane(RzSplitter2);
+    pagePane_->setObjectName(QStringLiteral("PagePane"));
+    RzSplitter2->addWidget(tv1);
+    RzSplitter2->addWidget(pagePane_);
+    RzSplitter2->setStretchFactor(1, 1);
+    RzSplitter2->setSizes({180, 690});
+    RzSplitter2->setCollapsible(1, false);
+
+    auto* logPane = new QWidget(RzSplitter1);
+    auto* logLayout = new QHBoxLayout(logPane);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    Memo1 = new QPlainTextEdit(logPane);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    {
+        QPalette p = Memo1->palette();
+        p.setColor(QPalette::Base, QApplication::palette().color(QPalette::ToolTipBase));
+        p.setColor(QPalette::Text, QApplication::palette().color(QPalette::ToolTipText));
+        Memo1->setPalette(p);
+    }
+    registerControl(Memo1);
+    auto* RzPanel3 = new QWidget(logPane);
+    RzPanel3->setObjectName(QStringLiteral("RzPanel3"));
+    RzPanel3->setFixedWidth(88);
+    auto* RzBitBtn1 = new QPushButton(QStringLiteral("Очистить"), RzPanel3);
+    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
+    auto* RzButton1 = new QPushButton(QStringLiteral("Сохранить"), RzPanel3);
+    RzButton1->setObjectName(QStringLiteral("RzButton1"));
+    auto* buttons = new QVBoxLayout(RzPanel3);
+    buttons->setContentsMargins(4, 4, 4, 4);
+    buttons->addWidget(RzBitBtn1);
+    buttons->addWidget(RzButton1);
+    buttons->addStretch();
+    registerControl(RzBitBtn1);
+    registerControl(RzButton1);
+    connect(RzBitBtn1, &QPushButton::clicked, this, &TformMain::RzBitBtn1Click);
+    connect(RzButton1, &QPushButton::clicked, this, &TformMain::RzButton1Click);
+    logLayout->addWidget(Memo1, 1);
+    logLayout->addWidget(RzPanel3);
+
+    RzSplitter1->addWidget(RzSplitter2);
+    RzSplitter1->addWidget(logPane);
+    RzSplitter1->setStretchFactor(0, 1);
+    RzSplitter1->setSizes({585, 83});
+    RzSplitter1->setCollapsible(0, false);
+    setCentralWidget(RzSplitter1);
+}
+
+void TformMain::buildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(true);
+    registerControl(bar);
+    const int widths[4] = {55, 100, 100, 200};
+    const QString texts[4] = {QStringLiteral("Com-порт:"), QStringLiteral("Версия прошивки:"), QString(), QString()};
+    for (int i = 0; i < 4; ++i) {
+        auto* panel = new QLabel(texts[i], bar);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setMinimumWidth(widths[i]);
+        panel->setFrameShape(QFrame::StyledPanel);
+        if (i < 2) panel->setAlignment(Qt::AlignCenter);
+        bar->addWidget(panel, i == 3 ? 1 : 0);
+        statusPanels_[i] = panel;
+    }
+    // The progress bar sits over panel 3 and stays hidden unless the service menu is revealed
+    // and a flashing runs.
+    RzProgressBar1 = new QProgressBar(statusPanels_[3]);
+    RzProgressBar1->setObjectName(QStringLiteral("RzProgressBar1"));
+    RzProgressBar1->setTextVisible(true);
+    auto* overlay = new QHBoxLayout(statusPanels_[3]);
+    overlay->setContentsMargins(1, 1, 1, 1);
+    overlay->addWidget(RzProgressBar1);
+    RzProgressBar1->hide();
+    registerControl(RzProgressBar1);
+}
+
+void TformMain::buildTrees() {
+    tv2 = new QTreeWidget(this);
+    tv2->setObjectName(QStringLiteral("tv2"));
+    tv2->hide();
+    fillTree(tv2, ModuleNodes);
+    tv3 = new QTreeWidget(this);
+    tv3->setObjectName(QStringLiteral("tv3"));
+    tv3->hide();
+    fillTree(tv3, PanelNodes);
+    registerControl(tv2);
+    registerControl(tv3);
+    fillTree(tv1, PanelNodes);
+    connect(tv1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) { tv1Changing(node); });
+}
+
+void TformMain::applyServicePhrase(const QString& phrase) {
+    const QString stored = FIniFile->ReadString(QStringLiteral("Update"), QStringLiteral("UpdatePanelVersion"), QString());
+    // No phrase configured: the service menu stays hidden whatever current.ini holds.
+    const bool reveal = !phrase.isEmpty() && stored == phrase;
+    N4->menuAction()->setVisible(reveal);
+    mnuUpdate->setVisible(reveal);
+    RzProgressBar1->setVisible(reveal);
+}
+
+// --- pages -------------------------------------------------------------------------------
+
+TformIncl* TformMain::PageByName(const QString& name) const {
+    for (TformIncl* p : pages_)
+        if (p->objectName() == name) return p;
+    return nullptr;
+}
+
+void TformMain::EmbedPage(TformIncl* page) {
+    page->setParent(pagePane_);
+    page->setGeometry(pagePane_->rect());
+    page->show();
+}
+
+void TformMain::ShowPage(TformIncl* page) {
+    if (TformIncl* current = FCurrentPage.load(); current && current != page) current->hide();
+    page->setGeometry(pagePane_->rect());
+    page->show();
+    page->raise();
+    FCurrentPage.store(page);
+}
+
+void TformMain::tv1Changing(QTreeWidgetItem* node) {
+    if (!node) return;
+    const char* name = PageOfCode(node->data(0, Qt::UserRole).toInt());
+    if (!name) return;
+    if (TformIncl* page = PageByName(QString::fromUtf8(name))) ShowPage(page);
+}
+
+// --- IEngineHost ------------------------------------------------------------------------
+
+QString TformMain::StatusText(int panel) const {
+    return panel >= 0 && panel < 4 ? statusPanels_[panel]->text() : QString();
+}
+
+QObject* TformMain::WindowControl(const QString& name) {
+    return controls_.value(name.toLower(), nullptr);
+}
+
+QList<QObject*> TformMain::Pages() {
+    QList<QObject*> list;
+    for (TformIncl* p : pages_) list.append(p);
+    return list;
+}
+
+QObject* TformMain::PageControl(QObject* page, const QString& name) {
+    auto* p = qobject_cast<TformIncl*>(page);
+    return p ? p->FindControl(name) : nullptr;
+}
+
+void TformMain::SetPageTree(bool module) {
+    tv1->blockSignals(true);
+    tv1->clear();
+    QTreeWidget* source = module ? tv2 : tv3;
+    for (int i = 0; i < source->topLevelItemCount(); ++i) tv1->addTopLevelItem(source->topLevelItem(i)->clone());
+    tv1->blockSignals(false);
+}
+
+int TformMain::PageTreeNodeCount() { return tv1->topLevelItemCount(); }
+
+void TformMain::SetTreeHideSelection(bool hide) {
+    tv1->setStyleSheet(hide ? QStringLiteral("QTreeView::item:selected { background: transparent; color: palette(text); }")
+                            : QString());
+}
+
+void TformMain::SelectFirstTreeNode() {
+    if (tv1->topLevelItemCount() == 0) return;
+    QTreeWidgetItem* first = tv1->topLevelItem(0);
+    if (tv1->currentItem() == first)
+        tv1Changing(first);
+    else
+        tv1->setCurrentItem(first);
+}
+
+void TformMain::SetBusyCursor(bool busy) {
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void TformMain::HidePage(QObject* page) {
+    if (auto* w = qobject_cast<QWidget*>(page)) w->hide();
+}
+
+void TformMain::ClearHistoryGrid() {
+    // Cells queued for the previous page are applied first, then the grid is emptied.
+    if (FOutArray && FOutArray->PeekKind() != 0) drain();
+    if (TformIncl* history = PageByName(QStringLiteral("FormHistory")))
+        QMetaObject::invokeMethod(history, "ClearGrid", Qt::DirectConnection);
+}
+
+void TformMain::ShowWaitWindow(bool show) {
+    delete findChild<TFormWaiting*>(QString(), Qt::FindDirectChildrenOnly);
+    if (show) new TFormWaiting(this);
+}
+
+bool TformMain::PanelImageVersion(int&, int&) {
+    // No firmware image is embedded in this build, so no update is offered.
+    return false;
+}
+
+void TformMain::ShowUpdateWindow(bool) {}
+
+void TformMain::ResetUpdateMode() { UpdateMode = 0; }
+
+// --- output-queue drain ------------------------------------------------------------------
+
+void TformMain::Timer1Timer() {
+    Timer1->stop();
+    if (FOutArray && FOutArray->PeekKind() != 0) drain();
+    if (!shutDown_) Timer1->start();
+}
+
+void TformMain::drain() {
+    TDrainContext context;
+    context.SetStatusText = [this](int panel, const QString& text) {
+        if (panel >= 0 && panel < 4) statusPanels_[panel]->setText(text);
+    };
+    context.ShowMessage = [this](const QString& text) {
+        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, this);
+        box.exec();
+    };
+    context.ApplyTriSlider = [this](QObject* slider, const QString& text, int value) { applyTriSlider(slider, text, value); };
+    DrainOutArray(*FOutArray, context);
+}
+
+void TformMain::applyTriSlider(QObject* slider, const QString& text, int value) {
+    if (text.toLower() == QLatin1String("position")) {
+        slider->setProperty("Position", value);
+        if (TformIncl* acps = PageByName(QStringLiteral("formACPs")))
+            if (QObject* edit = acps->FindControl(QStringLiteral("etKOM") + slider->objectName()))
+                edit->setProperty("text", AdcToText(value));
+    } else {
+        const int thumb = Appliers::TextAsInt(text);
+        if (!QMetaObject::invokeMethod(slider, "SetThumb", Q_ARG(int, value), Q_ARG(int, thumb)))
+            throw EApplyError("no slider");
+    }
+    // The loop page repaints its detector pictures when a level or thumb changes.
+    if (TformIncl* acps = PageByName(QStringLiteral("formACPs")))
+        QMetaObject::invokeMethod(acps, "RepaintSensors");
+}
+
+// --- connect and disconnect ----------------------------------------------------------------
+
+void TformMain::tbtnConnectClick() {
+    TformConnectionType formConnectionType(this);
+    TdlgConnect dlgConnect(this);
+    std::vector<std::string> ports;
+    ListComPorts(ports);
+    for (const std::string& p : ports) dlgConnect.ComPorts->addItem(QString::fromStdString(p) + QLatin1Char(':'));
+
+    bool dialogLoaded = false;
+    formConnectionType.LoadFromIni(*FIniFile);
+    if (UpdateMode == 3 || formConnectionType.exec() == QDialog::Accepted) {
+        dlgConnect.LinkConverter = formConnectionType.rbType1->isChecked();
+        dlgConnect.LinkDevice = formConnectionType.rbType2->isChecked();
+        dlgConnect.LinkDeviceViaConverter = formConnectionType.rbType3->isChecked();
+        dlgConnect.LoadFromIni(*FIniFile);
+        dialogLoaded = true;
+        if (UpdateMode == 3 || dlgConnect.exec() == QDialog::Accepted) {
+            const QString portText = dlgConnect.ComPorts->currentText();
+            const QString portName = portText.section(QLatin1Char(':'), 0, 0);
+            const int speedItem = dlgConnect.cbSpeed->currentIndex();
+            if (OpenPort(portName, speedItem)) {
+                tbtnConnect->setEnabled(false);
+                mnuConnect->setEnabled(false);
+                statusPanels_[0]->setText(portText);
+                try {
+                    const int objectNumber = hexText(dlgConnect.etObjN->text());
+                    const int rs485Number = hexText(dlgConnect.etRS485Num->text());
+                    FController = std::make_unique<TController>(FComPortWorker.get(), objectNumber, this);
+                    const std::string key = dlgConnect.meMasterKey->text().toStdString();
+                    FController->MasterKey = key;
+                    FController->MasterKeyRS485 = dlgConnect.LinkDeviceViaConverter
+                                                      ? dlgConnect.meMasterKeyRS485->text().toStdString()
+                                                      : key;
+                    FController->LinkConverter = dlgConnect.LinkConverter;
+                    FController->LinkDevice = dlgConnect.LinkDevice;
+                    FController->LinkDeviceViaConverter = dlgConnect.LinkDeviceViaConverter;
+                    FController->RS485Number = rs485Number;
+                    FMainThread = std::make_unique<TMainThread>(FController.get(), this);
+                    FMainThread->Start();
+                } catch (const std::exception& e) {
+                    // A number field that is no hexadecimal number: close the port again and
+                    // leave the connect button usable.
+                    QMessageBox::critical(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+                    FController.reset();
+                    ClosePort();
+                    resetAfterDisconnect();
+                }
+            }
+        }
+    }
+    if (dialogLoaded) dlgConnect.SaveToIni(*FIniFile);
+    formConnectionType.SaveToIni(*FIniFile);
+}
+
+bool TformMain::OpenPort(const QString& portName, int speedItem) {
+    try {
+        FLogWriter = std::make_unique<TLogMemoWriter>(Memo1, FOutArray.get());
+        FComPortWorker = std::make_unique<TComPortWorker>(portName.toStdString(), speedItem, FLogWriter.get());
+        FComPortWorker->OnRtsError = [this](const std::string& text) {
+            FOutArray->AddMsg(QString::fromStdString(text));
+        };
+        FComPortWorker->ReopenPort();
+        return true;
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, QStringLiteral("Error"),
+                              QStringLiteral("Ошибка при открытии Com порта! ") + QString::fromUtf8(e.what()));
+        FComPortWorker.reset();
+        FLogWriter.reset();
+        return false;
+    }
+}
+
+void TformMain::ClosePort() {
+    if (!FComPortWorker) return;
+    FComPortWorker.reset();
+    FLogWriter.reset();
+}
+
+void TformMain::tbtnDisconnectClick() {
+    if (FMainThread) {
+        FMainThread->Stop();
+        // Keep serving the worker's calls onto this thread while waiting for it to end.
+        uiCalls_->WaitServing([this] { return FMainThread->Finished(); });
+        FMainThread->Join();
+        FMainThread.reset();
+    }
+    if (FController) {
+        TController& c = *FController;
+        try {
+            if (c.LinkDeviceViaConverter) {
+                c.Restart(false);
+                c.RS485PassThroughOff();
+            } else if (c.LinkDevice && (c.Major != 0 || c.Minor != 0)) {
+                TformExitMessage exitMessage(this);
+                if (exitMessage.exec() == QDialog::Accepted) {
+                    const bool grand = exitMessage.rbGrand->isChecked();
+                    c.SetExitMode(grand);
+                    c.Restart(grand);
+                }
+            }
+            if (c.LinkConverter || c.LinkDeviceViaConverter) c.RS485Quit();
+        } catch (const std::exception& e) {
+            // A port that failed under the exit sequence: the disconnect goes on.
+            Memo1->appendPlainText(QStringLiteral("Ошибка при отключении: ") + QString::fromUtf8(e.what()));
+        }
+        FController.reset();
+    }
+    ClosePort();
+    resetAfterDisconnect();
+}
+
+void TformMain::resetAfterDisconnect() {
+    tbtnConnect->setEnabled(true);
+    mnuConnect->setEnabled(true);
+    for (QAction* a : {tbtnDisconnect, tbtnRead, tbtnReadAll, tbtnWrite, tbtnWriteAll, tbtnDefault, tbtnDefaultAll,
+                       mnuDisconnect, N1, N2})
+        a->setEnabled(false);
+    statusPanels_[0]->clear();
+    statusPanels_[1]->clear();
+    RzProgressBar1->hide();
+    auto set = [this](const char* page, const char* control, const char* property, bool value) {
+        if (TformIncl* p = PageByName(QString::fromUtf8(page)))
+            if (QObject* c = p->FindControl(QString::fromUtf8(control))) c->setProperty(property, value);
+    };
+    set("formCommon", "btLamptest", "enabled", false);
+    for (const char* name : {"meCA", "etSyr", "lbSyr", "lbCA"}) set("formPartitions", name, "visible", false);
+    for (const char* name : {"btnBackward", "Button2", "btnClear"}) set("FormHistory", name, "enabled", false);
+    for (int loop = 1; loop <= 3; ++loop)
+        for (int r = 1; r <= 3; ++r)
+            set("formACPs", QStringLiteral("etNomZone%1%2").arg(r).arg(loop).toUtf8().constData(), "visible", false);
+}
+
+// --- page commands --------------------------------------------------------------------------
+
+void TformMain::tbtnReadClick() {
+    TformIncl* page = FCurrentPage.load();
+    if (!page || !FController || !FMainThread) return;
+    page->ClearPage();
+    FController->SetCurrentPage(page);
+    FMainThread->SetCommand(wcReadPage);
+}
+
+void TformMain::tbtnWriteClick() {
+    TformIncl* page = FCurrentPage.load();
+    if (!page || !FController || !FMainThread) return;
+    page->ResetChangeMarks();
+    FController->SetCurrentPage(page);
+    FMainThread->SetCommand(wcWritePage);
+}
+
+void TformMain::tbtnReadAllClick() {
+    if (!FMainThread) return;
+    for (TformIncl* p : pages_) p->ClearPage();
+    FMainThread->SetCommand(wcReadAll);
+}
+
+void TformMain::tbtnWriteAllClick() {
+    if (!FMainThread) return;
+    for (TformIncl* p : pages_) p->ResetChangeMarks();
+    FMainThread->SetCommand(wcWriteAll);
+}
+
+void TformMain::N1Click() {
+    if (TformIncl* page = FCurrentPage.load()) page->SetDefaults();
+}
+
+void TformMain::N2Click() {
+    for (TformIncl* p : pages_) p->SetDefaults();
+}
+
+bool TformMain::SaveSettingsFile(const QString& fileName) {
+    TIniFile ini(fileName);
+    QString failure;
+    try {
+        for (TformIncl* p : pages_) p->SaveToIni(ini);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!ini.UpdateFile()) failure = ini.ErrorString();
+    if (!failure.isEmpty()) {
+        QMessageBox::critical(this, QStringLiteral("Error"), failure);
+        return false;
+    }
+    return true;
+}
+
+void TformMain::LoadSettingsFile(const QString& fileName) {
+    TIniFile ini(fileName);
+    try {
+        for (TformIncl* p : pages_) p->LoadFromIni(ini);
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+    }
+}
+
+void TformMain::mnuSaveClick() {
+    QFileDialog SaveDialog(this);
+    SaveDialog.setObjectName(QStringLiteral("SaveDialog"));
+    SaveDialog.setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog.setNameFilter(QStringLiteral("Файл настроек(*.ini) (*.ini)"));
+    SaveDialog.setDefaultSuffix(QStringLiteral("ini"));
+    if (SaveDialog.exec() != QDialog::Accepted || SaveDialog.selectedFiles().isEmpty()) return;
+    SaveSettingsFile(SaveDialog.selectedFiles().constFirst());
+}
+
+void TformMain::mnuLoadClick() {
+    QFileDialog OpenDialog(this);
+    OpenDialog.setObjectName(QStringLiteral("OpenDialog"));
+    OpenDialog.setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog.setNameFilters({QStringLiteral("Файл настроек (*.ini) (*.ini)"), QStringLiteral("Все файлы (*.*) (*)")});
+    if (OpenDialog.exec() != QDialog::Accepted || OpenDialog.selectedFiles().isEmpty()) return;
+    LoadSettingsFile(OpenDialog.selectedFiles().constFirst());
+}
+
+void TformMain::mnuAboutClick() {
+    if (!FormAbout) FormAbout = new TFormAbout(this);
+    FormAbout->show();
+    FormAbout->raise();
+    FormAbout->activateWindow();
+}
+
+void TformMain::RzBitBtn1Click() { Memo1->clear(); }
+
+QByteArray TformMain::LogFileBytes(const QString& text) {
+    if (text.isEmpty()) return {};
+    QString body = text;
+    body.replace(QLatin1Char('\r'), QString());
+    QStringList lines = body.split(QLatin1Char('\n'));
+    QStringEncoder encoder("windows-1251");
+    return encoder.encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+bool TformMain::SaveLogFile(const QString& fileName) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(LogFileBytes(Memo1->toPlainText())) < 0 || !file.commit()) {
+        QMessageBox::critical(this, QStringLiteral("Error"), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+void TformMain::RzButton1Click() {
+    QFileDialog SFD(this);
+    SFD.setObjectName(QStringLiteral("SFD"));
+    SFD.setAcceptMode(QFileDialog::AcceptSave);
+    SFD.setNameFilter(QStringLiteral("Text Files (*.txt)"));
+    SFD.setDefaultSuffix(QStringLiteral("txt"));
+    if (SFD.exec() != QDialog::Accepted || SFD.selectedFiles().isEmpty()) return;
+    SaveLogFile(SFD.selectedFiles().constFirst());
+}
+
+void TformMain::DisableControls() {
+    for (QAction* a : {tbtnDisconnect, tbtnRead, tbtnWrite, tbtnReadAll, tbtnWriteAll, tbtnDefault, tbtnDefaultAll, mnuUpdate})
+        a->setEnabled(false);
+    tv1->setEnabled(false);
+    for (QMenu* m : {mnuFile, mnuConnections, mnuProperties, mnuHelp, N4}) m->menuAction()->setEnabled(false);
+}
+
+void TformMain::EnableControls() {
+    for (QAction* a : {tbtnDisconnect, tbtnRead, tbtnWrite, tbtnReadAll, tbtnWriteAll, tbtnDefault, tbtnDefaultAll, mnuUpdate})
+        a->setEnabled(true);
+    tv1->setEnabled(true);
+    for (QMenu* m : {mnuFile, mnuConnections, mnuProperties, mnuHelp, N4}) m->menuAction()->setEnabled(true);
+}
+
+// --- bounds and shutdown --------------------------------------------------------------------
+
+void TformMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!boundsRestored_) {
+        boundsRestored_ = true;
+        restoreBounds();
+    }
+}
+
+void TformMain::restoreBounds() {
+    TIniFile ini(folder_ + QStringLiteral("windows.ini"));
+    if (!ini.ReadBool(BoundsSection, QStringLiteral("Saved"), false)) return;
+    const int left = ini.ReadInteger(BoundsSection, QStringLiteral("Left"), x());
+    const int top = ini.ReadInteger(BoundsSection, QStringLiteral("Top"), y());
+    const int right = ini.ReadInteger(BoundsSection, QStringLiteral("Right"), x() + width());
+    const int bottom = ini.ReadInteger(BoundsSection, QStringLiteral("Bottom"), y() + height());
+    if (right > left && bottom > top) setGeometry(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+    if (ini.ReadBool(BoundsSection, QStringLiteral("Maximized"), false)) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TformMain::saveBounds() {
+    TIniFile ini(folder_ + QStringLiteral("windows.ini"));
+    const QRect r = isMaximized() ? normalGeometry() : geometry();
+    ini.WriteInteger(BoundsSection, QStringLiteral("Left"), r.left());
+    ini.WriteInteger(BoundsSection, QStringLiteral("Top"), r.top());
+    ini.WriteInteger(BoundsSection, QStringLiteral("Right"), r.right() + 1);
+    ini.WriteInteger(BoundsSection, QStringLiteral("Bottom"), r.bottom() + 1);
+    ini.WriteBool(BoundsSection, QStringLiteral("Maximized"), isMaximized());
+    ini.WriteBool(BoundsSection, QStringLiteral("Saved"), true);
+    ini.UpdateFile();  // the bounds are a convenience; a failed write only loses them
+}
+
+void TformMain::closeEvent(QCloseEvent* event) {
+    if (boundsRestored_) saveBounds();
+    shutdown();
+    event->accept();
+}
+
+bool TformMain::SavePagesToCurrentIni() {
+    for (TformIncl* p : pages_) p->SaveToIni(*FIniFile);
+    return FIniFile->UpdateFile();
+}
+
+void TformMain::shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    if (Timer1) Timer1->stop();
+    if (!SavePagesToCurrentIni())
+        QMessageBox::critical(this, QStringLiteral("Error"),
+                              QStringLiteral("Не удалось записать файл настроек current.ini: ") + FIniFile->ErrorString());
+    if (Connected() || FMainThread) tbtnDisconnectClick();
+    if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}

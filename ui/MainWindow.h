@@ -1,0 +1,193 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "engine/EngineHost.h"
+#include "ui/FormIncl.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QSplitter;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class TComboBoxPatch;
+class TComPortWorker;
+class TController;
+class TFormAbout;
+class TIniFile;
+class TLogMemoWriter;
+class TMainThread;
+class TOutArray;
+class TUiCalls;
+
+// The page pane: every settings page is a child that fills it.
+class TPagePane : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+// The main window: page tree, page pane, log pane, tool bar, menus and status bar. It owns the
+// output queue and the pages for the whole run, and the objects of one connection while it lasts.
+class TformMain : public QMainWindow, public IEngineHost {
+    Q_OBJECT
+public:
+    // Creates the seven settings pages, in their order, as children of the page pane.
+    using TPageFactory = std::function<QList<TformIncl*>(QWidget* pane)>;
+
+    // `folder` holds current.ini, windows.ini, install.ini and Messages.txt (the program's folder).
+    TformMain(const QString& folder, TPageFactory pageFactory, QWidget* parent = nullptr);
+    ~TformMain() override;
+
+    // --- IEngineHost -----------------------------------------------------------------------
+    TOutArray* OutArray() override { return FOutArray.get(); }
+    TUiCalls* UiCalls() override { return uiCalls_; }
+    QObject* WindowControl(const QString& name) override;
+    QList<QObject*> Pages() override;
+    QObject* PageControl(QObject* page, const QString& name) override;
+    QObject* ShownPage() const override { return FCurrentPage.load(); }
+    void SetPageTree(bool module) override;
+    int PageTreeNodeCount() override;
+    void SetTreeHideSelection(bool hide) override;
+    void SelectFirstTreeNode() override;
+    void SetBusyCursor(bool busy) override;
+    void HidePage(QObject* page) override;
+    void ClearHistoryGrid() override;
+    void ShowWaitWindow(bool show) override;
+    bool PanelImageVersion(int& major, int& minor) override;
+    void ShowUpdateWindow(bool exitEnabled) override;
+    void ResetUpdateMode() override;
+
+    // --- page display --------------------------------------------------------------------
+    void EmbedPage(TformIncl* page);
+    void ShowPage(TformIncl* page);
+    TformIncl* CurrentPage() const { return FCurrentPage.load(); }
+    TformIncl* PageByName(const QString& name) const;
+
+    // --- connection ------------------------------------------------------------------------
+    bool Connected() const { return FComPortWorker != nullptr; }
+    bool OpenPort(const QString& portName, int speedItem);
+    void ClosePort();
+    TController* Controller() const { return FController.get(); }
+    TMainThread* MainThread() const { return FMainThread.get(); }
+
+    // The firmware-update dialog's state; 3 (flashed) makes the connect command skip its dialogs.
+    int UpdateMode = 0;
+
+    // Writes the pages into current.ini; false when the file could not be written.
+    bool SavePagesToCurrentIni();
+
+    void DisableControls();
+    void EnableControls();
+
+    // The log pane's lines as the "Сохранить" button writes them (Windows-1251, CR LF).
+    static QByteArray LogFileBytes(const QString& text);
+    bool SaveLogFile(const QString& fileName);
+    // Saves every page into a settings file (its other sections stay) / loads them from one.
+    bool SaveSettingsFile(const QString& fileName);
+    void LoadSettingsFile(const QString& fileName);
+    QPlainTextEdit* LogPane() const { return Memo1; }
+    QString StatusText(int panel) const;
+
+public slots:
+    void tbtnConnectClick();
+    void tbtnDisconnectClick();
+    void tbtnReadClick();
+    void tbtnWriteClick();
+    void tbtnReadAllClick();
+    void tbtnWriteAllClick();
+    void N1Click();
+    void N2Click();
+    void mnuSaveClick();
+    void mnuLoadClick();
+    void mnuAboutClick();
+    void RzBitBtn1Click();
+    void RzButton1Click();
+    void Timer1Timer();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildActions();
+    void buildMenus();
+    void buildLayout();
+    void buildStatusBar();
+    void buildTrees();
+    void createPages();
+    void applyServicePhrase(const QString& phrase);
+    void restoreBounds();
+    void saveBounds();
+    void resetAfterDisconnect();
+    void tv1Changing(QTreeWidgetItem* node);
+    QAction* makeAction(const QString& name, const QString& text, const QString& hint, const QIcon& icon);
+    void registerControl(QObject* control);
+    void drain();
+    void applyTriSlider(QObject* slider, const QString& text, int value);
+    void shutdown();
+
+    QString folder_;
+    std::unique_ptr<TIniFile> FIniFile;
+    std::unique_ptr<TOutArray> FOutArray;
+    std::unique_ptr<TLogMemoWriter> FLogWriter;
+    std::unique_ptr<TComPortWorker> FComPortWorker;
+    std::unique_ptr<TController> FController;
+    std::unique_ptr<TMainThread> FMainThread;
+    std::atomic<TformIncl*> FCurrentPage{nullptr};
+    TComboBoxPatch* FComboBoxPatch = nullptr;
+    TUiCalls* uiCalls_ = nullptr;
+    TFormAbout* FormAbout = nullptr;
+
+    QList<TformIncl*> pages_;
+    QHash<QString, QObject*> controls_;  // window controls by lower-case name
+    bool boundsRestored_ = false;
+    bool shutDown_ = false;
+
+    QTreeWidget* tv1 = nullptr;
+    QTreeWidget* tv2 = nullptr;
+    QTreeWidget* tv3 = nullptr;
+    TPagePane* pagePane_ = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QSplitter* RzSplitter1 = nullptr;
+    QSplitter* RzSplitter2 = nullptr;
+    QLabel* statusPanels_[4] = {};
+    QProgressBar* RzProgressBar1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QMenu* mnuFile = nullptr;
+    QMenu* mnuConnections = nullptr;
+    QMenu* N4 = nullptr;
+    QMenu* mnuProperties = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QAction* tbtnConnect = nullptr;
+    QAction* tbtnDisconnect = nullptr;
+    QAction* tbtnRead = nullptr;
+    QAction* tbtnReadAll = nullptr;
+    QAction* tbtnWrite = nullptr;
+    QAction* tbtnWriteAll = nullptr;
+    QAction* tbtnDefault = nullptr;
+    QAction* tbtnDefaultAll = nullptr;
+    QAction* mnuExit = nullptr;
+    QAction* mnuConnect = nullptr;
+    QAction* mnuDisconnect = nullptr;
+    QAction* mnuUpdate = nullptr;
+    QAction* mnuSave = nullptr;
+    QAction* mnuLoad = nullptr;
+    QAction* N1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* mnuAbout = nullptr;
+};

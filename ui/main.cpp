@@ -1,0 +1,14 @@
+// The configuration tool: one main window, run until it is closed.
+#include "engine/ExeDir.h"
+#include "pages/PageFactory.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Программа настройки RS485 и Torvix"));
+    TformMain formMain(ExeDir(), &CreateSettingsPages);
+    formMain.show();
+    return QApplication::exec();
+}
