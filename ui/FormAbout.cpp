@@ -1,8 +1,32 @@
 #include "ui/FormAbout.h"
 
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+QPixmap TFormAbout::Banner() {
+    // The picture across the top: the program's name on a blue band.
+    QPixmap pixmap(360, 70);
+    QPainter p(&pixmap);
+    QLinearGradient band(0, 0, 360, 70);
+    band.setColorAt(0, QColor(20, 60, 120));
+    band.setColorAt(1, QColor(60, 130, 200));
+    p.fillRect(pixmap.rect(), band);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(255, 255, 255, 180), 3));
+    p.drawEllipse(QRectF(16, 15, 40, 40));
+    p.drawLine(QPointF(36, 22), QPointF(36, 40));
+    p.drawEllipse(QRectF(33, 43, 6, 6));
+    QFont font = p.font();
+    font.setPointSize(16);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(70, 0, 280, 70), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("RS485 и Torvix"));
+    return pixmap;
+}
 
 TFormAbout::TFormAbout(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
@@ -11,7 +35,7 @@ TFormAbout::TFormAbout(QWidget* parent)
 
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));
-    picture->setPixmap(QPixmap(QStringLiteral(":/pictures/about.png")));
+    picture->setPixmap(Banner());
     picture->setAlignment(Qt::AlignCenter);
 
     auto* title = new QLabel(QStringLiteral("<b>Программа настройки RS485 и Torvix</b><br>версия 2.0.045"), this);

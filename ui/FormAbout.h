@@ -7,4 +7,7 @@ class TFormAbout : public QDialog {
     Q_OBJECT
 public:
     explicit TFormAbout(QWidget* parent = nullptr);
+
+private:
+    static QPixmap Banner();
 };

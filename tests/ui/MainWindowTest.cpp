@@ -315,3 +315,16 @@ TEST(MainWindow, AboutWindowOpensOnce) {
         if (w->inherits("TFormAbout") && w->isVisible()) ++shown;
     EXPECT_EQ(shown, 1);
 }
+
+TEST(MainWindow, BoundsAreKeptInWindowsIni) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    EXPECT_EQ(rig.Window().size(), QSize(877, 721));  // the design size at the first start
+    rig.Window().setGeometry(40, 50, 1000, 800);
+    rig.Window().close();
+    TIniFile ini(rig.Folder() + "windows.ini");
+    EXPECT_TRUE(ini.ReadBool("formMainFormState", "Saved", false));
+    EXPECT_EQ(ini.ReadInteger("formMainFormState", "Right", 0) - ini.ReadInteger("formMainFormState", "Left", 0), 1000);
+    EXPECT_FALSE(ini.ReadBool("formMainFormState", "Maximized", true));
+    rig.Restart();
+    EXPECT_EQ(rig.Window().geometry().size(), QSize(1000, 800));
+}
