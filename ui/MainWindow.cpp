@@ -723,23 +723,29 @@ void TformMain::LoadSettingsFile(const QString& fileName) {
     }
 }
 
+QString TformMain::askFileName(const QString& name, QFileDialog::AcceptMode mode, const QStringList& filters,
+                               const QString& defaultSuffix) {
+    // A save dialog asks before it overwrites an existing file.
+    QFileDialog dialog(this);
+    dialog.setObjectName(name);
+    dialog.setAcceptMode(mode);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 void TformMain::mnuSaveClick() {
-    QFileDialog SaveDialog(this);
-    SaveDialog.setObjectName(QStringLiteral("SaveDialog"));
-    SaveDialog.setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog.setNameFilter(QStringLiteral("Файл настроек(*.ini) (*.ini)"));
-    SaveDialog.setDefaultSuffix(QStringLiteral("ini"));
-    if (SaveDialog.exec() != QDialog::Accepted || SaveDialog.selectedFiles().isEmpty()) return;
-    SaveSettingsFile(SaveDialog.selectedFiles().constFirst());
+    const QString file = askFileName(QStringLiteral("SaveDialog"), QFileDialog::AcceptSave,
+                                     {QStringLiteral("Файл настроек(*.ini) (*.ini)")}, QStringLiteral("ini"));
+    if (!file.isEmpty()) SaveSettingsFile(file);
 }
 
 void TformMain::mnuLoadClick() {
-    QFileDialog OpenDialog(this);
-    OpenDialog.setObjectName(QStringLiteral("OpenDialog"));
-    OpenDialog.setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog.setNameFilters({QStringLiteral("Файл настроек (*.ini) (*.ini)"), QStringLiteral("Все файлы (*.*) (*)")});
-    if (OpenDialog.exec() != QDialog::Accepted || OpenDialog.selectedFiles().isEmpty()) return;
-    LoadSettingsFile(OpenDialog.selectedFiles().constFirst());
+    const QString file = askFileName(QStringLiteral("OpenDialog"), QFileDialog::AcceptOpen,
+                                     {QStringLiteral("Файл настроек (*.ini) (*.ini)"), QStringLiteral("Все файлы (*.*) (*)")},
+                                     QString());
+    if (!file.isEmpty()) LoadSettingsFile(file);
 }
 
 void TformMain::mnuAboutClick() {
@@ -770,13 +776,9 @@ bool TformMain::SaveLogFile(const QString& fileName) {
 }
 
 void TformMain::RzButton1Click() {
-    QFileDialog SFD(this);
-    SFD.setObjectName(QStringLiteral("SFD"));
-    SFD.setAcceptMode(QFileDialog::AcceptSave);
-    SFD.setNameFilter(QStringLiteral("Text Files (*.txt)"));
-    SFD.setDefaultSuffix(QStringLiteral("txt"));
-    if (SFD.exec() != QDialog::Accepted || SFD.selectedFiles().isEmpty()) return;
-    SaveLogFile(SFD.selectedFiles().constFirst());
+    const QString file = askFileName(QStringLiteral("SFD"), QFileDialog::AcceptSave,
+                                     {QStringLiteral("Text Files (*.txt)")}, QStringLiteral("txt"));
+    if (!file.isEmpty()) SaveLogFile(file);
 }
 
 void TformMain::DisableControls() {

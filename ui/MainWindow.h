@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QFileDialog>
 #include <QMainWindow>
 
 #include <atomic>
@@ -140,6 +141,8 @@ private:
     void drain();
     void applyTriSlider(QObject* slider, const QString& text, int value);
     void shutdown();
+    QString askFileName(const QString& name, QFileDialog::AcceptMode mode, const QStringList& filters,
+                        const QString& defaultSuffix);
 
     QString folder_;
     std::unique_ptr<TIniFile> FIniFile;

@@ -328,3 +328,30 @@ TEST(MainWindow, BoundsAreKeptInWindowsIni) {
     rig.Restart();
     EXPECT_EQ(rig.Window().geometry().size(), QSize(1000, 800));
 }
+
+TEST(MainWindow, FileDialogsCarryTheirFiltersAndDefaultExtensions) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    struct Case {
+        std::function<void(TformMain&)> command;
+        const char* typed;
+        const char* written;  // the file that must exist afterwards
+        QStringList filters;
+    };
+    const Case cases[] = {
+        {[](TformMain& w) { w.mnuSaveClick(); }, "saved", "saved.ini", {"Файл настроек(*.ini) (*.ini)"}},
+        {[](TformMain& w) { w.RzButton1Click(); }, "log", "log.txt", {"Text Files (*.txt)"}},
+    };
+    for (const Case& c : cases) {
+        QStringList filters;
+        AnswerNextModal("QFileDialog", [&](QWidget* w) {
+            auto* dialog = static_cast<QFileDialog*>(w);
+            filters = dialog->nameFilters();
+            dialog->setOption(QFileDialog::DontConfirmOverwrite);
+            dialog->selectFile(rig.Folder() + c.typed);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        c.command(rig.Window());
+        EXPECT_EQ(filters, c.filters);
+        EXPECT_TRUE(QFileInfo::exists(rig.Folder() + c.written)) << c.written;
+    }
+}
