@@ -64,6 +64,23 @@ public:
     void ReadCommonDevice();
     void WriteCommonDevice();
 
+    // --- codes page of the panel (worker thread, inside the busy state) --------------------
+    void ReadCodes();
+    void WriteCodes();
+
+    // --- zones and partitions of the panel (worker thread, inside the busy state) ----------
+    void ReadPartitions();
+    void WritePartitions();
+    void ReadZones();
+    void WriteZones();
+    // Applies the loop and partition rules again for every loop's partition, once every value
+    // queued before has been applied. User-interface thread.
+    void SyncZonePartitions();
+
+    // --- loop thresholds and resistor nominals of the panel (worker thread, inside the busy state)
+    void ReadACPs();
+    void WriteACPs();
+
     // --- history of the RS-485 module (worker thread) --------------------------------------
     void ReadHistoryFirst();
     void HistoryBack();

@@ -38,6 +38,12 @@ const std::vector<TPageRoutines>& PageRoutines() {
     static const std::vector<TPageRoutines> table{
         {"formCommon", {{&TController::ReadCommonPanel}}, {{&TController::WriteCommonPanel}},
          {{&TController::ReadCommonDevice}}, {{&TController::WriteCommonDevice}}},
+        {"formZones", {{&TController::ReadPartitions, true}, {&TController::ReadZones}, {&TController::ReadCodes, true}},
+         {{&TController::WriteZones}, {&TController::WritePartitions, true}, {&TController::WriteCodes, true}}, {}, {}},
+        {"formPartitions", {{&TController::ReadPartitions}, {&TController::ReadZones, true}, {&TController::ReadCodes, true}},
+         {{&TController::WriteZones, true}, {&TController::WritePartitions}, {&TController::WriteCodes, true}}, {}, {}},
+        {"formCodes", {{&TController::ReadCodes}}, {{&TController::WriteCodes}}, {}, {}},
+        {"formACPs", {{&TController::ReadACPs}}, {{&TController::WriteACPs}}, {}, {}},
         {"formKbds", {}, {}, {{&TController::ReadKbds}}, {{&TController::WriteKbds}}},
         {"FormHistory", {}, {}, {{&TController::ReadHistoryFirst}}, {}},
     };

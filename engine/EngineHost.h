@@ -42,8 +42,14 @@ public:
     // Applies every element queued so far, then empties the history page's grid and writes its
     // column headers, so that no cell of an earlier page lands on the next one.
     virtual void ClearHistoryGrid() = 0;
+    // Applies every element queued so far, then applies the loop and partition rules for the
+    // partition of each loop of the zones page, as after a read of zones or partitions.
+    virtual void ApplyLoopAndPartitionRules() = 0;
     // Creates and shows (true) or closes and frees (false) the waiting window of the history erase.
     virtual void ShowWaitWindow(bool show) = 0;
+    // Shows a modal message box owned by the main window, with an OK button and no icon, and
+    // returns when it has been closed.
+    virtual void ShowMessageBox(const QString& caption, const QString& text) = 0;
 
     // Firmware update: the embedded panel image's version; false when no image is embedded.
     virtual bool PanelImageVersion(int& major, int& minor) = 0;

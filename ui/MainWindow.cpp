@@ -18,6 +18,7 @@
 #include "ui/FormAbout.h"
 #include "ui/ConnectTypeDialog.h"
 #include "ui/FormIncl.h"
+#include "ui/FirmwareUpdate.h"
 #include "ui/IniFile.h"
 #include "ui/InstallSettings.h"
 #include "ui/ToolIcons.h"
@@ -221,6 +222,7 @@ void TformMain::buildActions() {
     connect(mnuSave, &QAction::triggered, this, &TformMain::mnuSaveClick);
     connect(mnuLoad, &QAction::triggered, this, &TformMain::mnuLoadClick);
     connect(mnuAbout, &QAction::triggered, this, &TformMain::mnuAboutClick);
+    connect(mnuUpdate, &QAction::triggered, this, &TformMain::mnuUpdateClick);
     connect(mnuExit, &QAction::triggered, this, &QWidget::close);
 }
 
@@ -476,17 +478,35 @@ void TformMain::ClearHistoryGrid() {
         QMetaObject::invokeMethod(history, "ClearGrid", Qt::DirectConnection);
 }
 
+void TformMain::ApplyLoopAndPartitionRules() {
+    // The rules read the partition lists and fire boxes that the read has just queued.
+    if (FOutArray && FOutArray->PeekKind() != 0) drain();
+    if (TformIncl* zones = PageByName(QStringLiteral("formZones")))
+        QMetaObject::invokeMethod(zones, "ReapplyPartitionTypes", Qt::DirectConnection);
+}
+
 void TformMain::ShowWaitWindow(bool show) {
     delete findChild<TFormWaiting*>(QString(), Qt::FindDirectChildrenOnly);
     if (show) new TFormWaiting(this);
 }
 
-bool TformMain::PanelImageVersion(int&, int&) {
-    // No firmware image is embedded in this build, so no update is offered.
-    return false;
+void TformMain::ShowMessageBox(const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, this);
+    box.exec();
 }
 
-void TformMain::ShowUpdateWindow(bool) {}
+bool TformMain::PanelImageVersion(int& major, int& minor) {
+    // Without the firmware-update windows there is no image, so no update is offered.
+    return firmwareUpdate_ && firmwareUpdate_->PanelImageVersion(major, minor);
+}
+
+void TformMain::ShowUpdateWindow(bool exitEnabled) {
+    if (firmwareUpdate_) firmwareUpdate_->ShowUpdateWindow(exitEnabled);
+}
+
+void TformMain::mnuUpdateClick() {
+    if (firmwareUpdate_) firmwareUpdate_->EngineeringFlash();
+}
 
 void TformMain::ResetUpdateMode() { UpdateMode = 0; }
 

@@ -22,6 +22,7 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+class IFirmwareUpdate;
 class TComboBoxPatch;
 class TComPortWorker;
 class TController;
@@ -68,7 +69,9 @@ public:
     void SetBusyCursor(bool busy) override;
     void HidePage(QObject* page) override;
     void ClearHistoryGrid() override;
+    void ApplyLoopAndPartitionRules() override;
     void ShowWaitWindow(bool show) override;
+    void ShowMessageBox(const QString& caption, const QString& text) override;
     bool PanelImageVersion(int& major, int& minor) override;
     void ShowUpdateWindow(bool exitEnabled) override;
     void ResetUpdateMode() override;
@@ -88,6 +91,9 @@ public:
 
     // The firmware-update dialog's state; 3 (flashed) makes the connect command skip its dialogs.
     int UpdateMode = 0;
+    // The firmware-update windows (not owned); nullptr leaves the update out.
+    void SetFirmwareUpdate(IFirmwareUpdate* update) { firmwareUpdate_ = update; }
+    IFirmwareUpdate* FirmwareUpdate() const { return firmwareUpdate_; }
 
     // Writes the pages into current.ini; false when the file could not be written.
     bool SavePagesToCurrentIni();
@@ -116,6 +122,7 @@ public slots:
     void mnuSaveClick();
     void mnuLoadClick();
     void mnuAboutClick();
+    void mnuUpdateClick();
     void RzBitBtn1Click();
     void RzButton1Click();
     void Timer1Timer();
@@ -155,6 +162,7 @@ private:
     TComboBoxPatch* FComboBoxPatch = nullptr;
     TUiCalls* uiCalls_ = nullptr;
     TFormAbout* FormAbout = nullptr;
+    IFirmwareUpdate* firmwareUpdate_ = nullptr;
 
     QList<TformIncl*> pages_;
     QHash<QString, QObject*> controls_;  // window controls by lower-case name

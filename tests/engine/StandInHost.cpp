@@ -186,7 +186,13 @@ void StandInHost::HidePage(QObject* page) {
 
 void StandInHost::ClearHistoryGrid() { record(QStringLiteral("ClearHistoryGrid")); }
 
+void StandInHost::ApplyLoopAndPartitionRules() { record(QStringLiteral("ApplyLoopAndPartitionRules")); }
+
 void StandInHost::ShowWaitWindow(bool show) { record(QStringLiteral("ShowWaitWindow(%1)").arg(show)); }
+
+void StandInHost::ShowMessageBox(const QString& caption, const QString& text) {
+    record(QStringLiteral("ShowMessageBox(%1|%2)").arg(caption, text));
+}
 
 bool StandInHost::PanelImageVersion(int& major, int& minor) {
     record(QStringLiteral("PanelImageVersion"));

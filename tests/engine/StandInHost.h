@@ -62,7 +62,9 @@ public:
     void SetBusyCursor(bool busy) override;
     void HidePage(QObject* page) override;
     void ClearHistoryGrid() override;
+    void ApplyLoopAndPartitionRules() override;
     void ShowWaitWindow(bool show) override;
+    void ShowMessageBox(const QString& caption, const QString& text) override;
     bool PanelImageVersion(int& major, int& minor) override;
     void ShowUpdateWindow(bool exitEnabled) override;
     void ResetUpdateMode() override;

@@ -3,6 +3,8 @@
 #include "pages/PageFactory.h"
 #include "ui/MainWindow.h"
 #include "ui/QtApp.h"
+#include "update/FirmwareImage.h"
+#include "update/UpdateWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,21 +64,33 @@ TMainWindowRig::TMainWindowRig(DeviceEmulator::Kind kind, bool startEmulator) {
     emulator_ = std::make_unique<DeviceEmulator>(kind);
     if (startEmulator) emulator_->Start();
     window_ = std::make_unique<TformMain>(Folder(), &CreateSettingsPages);
+    windowTitle_ = window_->windowTitle();
+    updateWindows_ = std::make_unique<TUpdateWindows>(*window_);
     window_->show();
 }
 
 TMainWindowRig::~TMainWindowRig() {
     // A window still connected disconnects at its end; a shown exit-mode window is answered.
     if (window_ && window_->Connected()) Disconnect(false);
+    updateWindows_.reset();
     window_.reset();
     emulator_.reset();
 }
 
 void TMainWindowRig::Restart() {
     if (window_->Connected()) Disconnect(false);
+    updateWindows_.reset();
     window_.reset();
     window_ = std::make_unique<TformMain>(Folder(), &CreateSettingsPages);
+    windowTitle_ = window_->windowTitle();
+    updateWindows_ = std::make_unique<TUpdateWindows>(*window_);
     window_->show();
+}
+
+void TMainWindowRig::SetFirmwareImages(const TFirmwareImage& panelImage, const TFirmwareImage& moduleImage) {
+    updateWindows_.reset();
+    window_->setWindowTitle(windowTitle_);
+    updateWindows_ = std::make_unique<TUpdateWindows>(*window_, panelImage, moduleImage);
 }
 
 void TMainWindowRig::Connect(int linkType, const QString& objectNumber, const QString& rs485Number,

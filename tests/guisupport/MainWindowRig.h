@@ -13,6 +13,8 @@ class QDialog;
 class QWidget;
 class TformMain;
 class TempConfigHome;
+class TFirmwareImage;
+class TUpdateWindows;
 
 // Answers the next modal window of the class that opens (checked every few milliseconds while
 // an event loop runs); `answer` fills its fields and closes it. Deleting the returned timer
@@ -32,6 +34,11 @@ public:
     ~TMainWindowRig();
 
     TformMain& Window() { return *window_; }
+    // The firmware-update windows of the window (created with it, with the embedded images).
+    TUpdateWindows& UpdateWindows() { return *updateWindows_; }
+    // Recreates the firmware-update windows with these images in place of the embedded ones
+    // (the window's title is first set back to its own).
+    void SetFirmwareImages(const TFirmwareImage& panelImage, const TFirmwareImage& moduleImage);
     DeviceEmulator& Emulator() { return *emulator_; }
     QString Folder() const { return folder_.path() + QLatin1Char('/'); }
 
@@ -54,4 +61,6 @@ private:
     QTemporaryDir folder_;
     std::unique_ptr<DeviceEmulator> emulator_;
     std::unique_ptr<TformMain> window_;
+    QString windowTitle_;
+    std::unique_ptr<TUpdateWindows> updateWindows_;
 };

@@ -41,6 +41,9 @@ std::map<std::string, std::string> snapshot(TformMain& window, bool maskedEdits 
         auto* page = static_cast<TformIncl*>(p);
         for (QWidget* w : page->Controls()) {
             auto* edit = qobject_cast<QLineEdit*>(w);
+            // Fields the program fills from other values (live levels, loop types) are shown,
+            // not typed, and follow their sources rather than the file.
+            if (edit && (edit->isReadOnly() || !edit->isEnabled())) continue;
             if (!maskedEdits && edit && !edit->inputMask().isEmpty()) continue;
             values[(page->objectName() + "." + w->objectName()).toStdString()] = valueOf(w).toStdString();
         }

@@ -1,0 +1,119 @@
+// The analogue settings of the panel's three detector loops between the device and the
+// loop-threshold page: five ADC thresholds per loop, shown on both layouts of the loop, and
+// from firmware 0.27 on the three resistor nominals of each loop.
+#include "engine/Controller.h"
+
+#include "engine/Conversions.h"
+#include "engine/EngineHost.h"
+#include "engine/OutArray.h"
+#include "engine/PageSnapshot.h"
+#include "link/ConvertError.h"
+#include "link/Hex.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Threshold edits of loop n (the loop number follows the prefix), in device order.
+constexpr std::array kSecurityEdits{"etKZ", "etZAM", "etZAM2", "etZAM1", "etRAZ"};
+constexpr std::array kFireEdits{"etKZ2", "etNorm", "etWarn", "etAlarm"};
+// The device thresholds the fire layout shows: it has no fourth one.
+constexpr std::array<size_t, 4> kFireThresholds{0, 1, 2, 4};
+// The firmware from which the panel keeps resistor nominals.
+constexpr int kNominalsGate = 27;
+constexpr size_t kNominalsLength = 20;
+constexpr uint8_t kNotSet = 0xFF;
+
+QString Named(const char* prefix, int n) { return QString::fromLatin1(prefix) + QString::number(n); }
+
+QString NominalName(int resistor, int n) { return QStringLiteral("etNomZone%1%2").arg(resistor).arg(n); }
+
+// A nominal of the device's answer as the edit shows it: 255 (not set) as an empty text, a
+// pair that is no hexadecimal number as "0".
+QString NominalText(const std::string& pair)
+{
+    try {
+        const int64_t value = HexFieldToInt(pair);
+        return value == kNotSet ? QString() : QString::number(value);
+    } catch (const EConvertError&) {
+        return QStringLiteral("0");
+    }
+}
+
+// A nominal edit's text as the device takes it: a number 0..255 as two hexadecimal digits;
+// anything else, an empty field included, as "FF" (not set).
+std::string NominalHex(const QString& text)
+{
+    bool number = false;
+    const int value = text.trimmed().toInt(&number);
+    return HexN(number && value >= 0 && value <= kNotSet ? static_cast<uint32_t>(value) : kNotSet, 2);
+}
+
+}  // namespace
+
+void TController::ReadACPs()
+{
+    QObject* page = host_->Page(QStringLiteral("formACPs"));
+    for (int n = 1; n <= 3; ++n) {
+        std::array<int, 5> t{};
+        if (!Dev->ReadLoopThresholds(static_cast<uint8_t>(n), t))
+            continue;  // this loop keeps what it showed
+        for (size_t i = 0; i < t.size(); ++i)
+            Out()->AddTriSlider(PageControl(page, Named("tsn", n)), static_cast<int32_t>(i), QString::number(t[i]));
+        for (size_t j = 0; j < kFireThresholds.size(); ++j)
+            Out()->AddTriSlider(PageControl(page, Named("ts2n", n)), static_cast<int32_t>(j),
+                                QString::number(t[kFireThresholds[j]]));
+        for (size_t i = 0; i < t.size(); ++i)
+            QueueControl(page, Named(kSecurityEdits[i], n), AdcToText(t[i]));
+        for (size_t j = 0; j < kFireThresholds.size(); ++j)
+            QueueControl(page, Named(kFireEdits[j], n), AdcToText(t[kFireThresholds[j]]));
+    }
+
+    if (!Gate(kNominalsGate))
+        return;
+    std::string text;
+    if (!Dev->ReadLoopResistors(text) || text.size() != kNominalsLength)
+        return;
+    for (int n = 1; n <= 3; ++n) {
+        const size_t at = static_cast<size_t>(6 * (n - 1));
+        for (int r = 1; r <= 3; ++r)
+            QueueControl(page, NominalName(r, n), NominalText(text.substr(at + 2 * static_cast<size_t>(r - 1), 2)));
+    }
+}
+
+void TController::WriteACPs()
+{
+    QObject* page = host_->Page(QStringLiteral("formACPs"));
+    QStringList names;
+    for (int n = 1; n <= 3; ++n) {
+        for (const char* prefix : kSecurityEdits)
+            names << Named(prefix, n);
+        for (int r = 1; r <= 3; ++r)
+            names << NominalName(r, n);
+    }
+    TPageSnapshot snap;
+    if (!snap.Take(host_, page, names))
+        return;
+
+    for (int n = 1; n <= 3; ++n) {
+        std::array<int, 5> codes{};
+        for (size_t i = 0; i < codes.size(); ++i) {
+            // A code outside what three hexadecimal digits carry (a text planted in a settings
+            // file) is held at the nearest end, so the command keeps its format.
+            codes[i] = std::clamp(TextToAdc(snap.Text(Named(kSecurityEdits[i], n))), 0, 0xFFF);
+        }
+        Dev->WriteLoopThresholds(static_cast<uint8_t>(n), codes);  // every loop is written
+    }
+
+    if (!Gate(kNominalsGate))
+        return;
+    std::string text;
+    for (int n = 1; n <= 3; ++n)
+        for (int r = 1; r <= 3; ++r)
+            text += NominalHex(snap.Text(NominalName(r, n)));
+    text += HexN(kNotSet, 2);
+    Dev->WriteLoopResistors(text);
+}

@@ -1,0 +1,177 @@
+// The panel's access codes between the device and the codes page: the programming code and
+// ten user codes, each with the partitions it arms and disarms and its duress flag.
+#include "engine/Controller.h"
+
+#include "engine/EngineHost.h"
+#include "engine/OutArray.h"
+#include "engine/UiCalls.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int CodeRows = 10;
+constexpr int PartitionCount = 6;
+// What an unused entry carries to the device; the page marks an empty row with "0000".
+const char* const FillerCode = "0001";
+// From this panel version on the panel keeps a code count and takes only the used entries.
+constexpr int CountGate = 38;
+
+QString PageName() { return QStringLiteral("formCodes"); }
+QString ProgrammingCodeName() { return QStringLiteral("meMCode"); }
+QString CodeName(int row) { return QStringLiteral("etCode%1").arg(row); }
+QString PartitionBoxName(int row, int partition) { return QStringLiteral("cbRazd%1%2").arg(row).arg(partition); }
+QString DuressName(int row) { return QStringLiteral("cbForce%1").arg(row); }
+
+TCode FillerEntry() {
+    TCode entry;
+    entry.Code = FillerCode;
+    return entry;
+}
+
+// An entry is used when it serves at least one partition.
+bool Used(const TCode& entry) {
+    return std::any_of(entry.Partitions.begin(), entry.Partitions.end(), [](bool on) { return on; });
+}
+
+// The page's values for a write, taken at once on the user-interface thread.
+struct TCodesPageValues {
+    QString ProgrammingCode;
+    std::array<QString, CodeRows> Codes;
+    std::array<bool, CodeRows> Duress{};
+    std::array<std::array<bool, PartitionCount>, CodeRows> Checked{};
+    std::array<std::array<bool, PartitionCount>, CodeRows> Enabled{};
+    std::array<std::array<QObject*, PartitionCount>, CodeRows> Boxes{};
+};
+
+bool TakeCodesPage(TController& c, QObject* page, TCodesPageValues& v) {
+    return c.Host()->UiCalls()->Run([&] {
+        auto text = [&](const QString& name) {
+            QObject* control = c.PageControl(page, name);
+            return control ? control->property("text").toString() : QString();
+        };
+        auto checked = [&](const QString& name) {
+            QObject* control = c.PageControl(page, name);
+            return control && control->property("checked").toBool();
+        };
+        v.ProgrammingCode = text(ProgrammingCodeName());
+        for (int i = 1; i <= CodeRows; ++i) {
+            const auto r = static_cast<std::size_t>(i - 1);
+            v.Codes[r] = text(CodeName(i));
+            v.Duress[r] = checked(DuressName(i));
+            for (int j = 1; j <= PartitionCount; ++j) {
+                const auto p = static_cast<std::size_t>(j - 1);
+                QObject* box = c.PageControl(page, PartitionBoxName(i, j));
+                v.Boxes[r][p] = box;
+                v.Checked[r][p] = box && box->property("checked").toBool();
+                v.Enabled[r][p] = box && box->property("enabled").toBool();
+            }
+        }
+    });
+}
+
+// Empties every later used entry that repeats the code of an earlier used one.
+void DropRepeats(TCodes& entries) {
+    for (std::size_t i = 0; i + 1 < entries.size(); ++i) {
+        if (!Used(entries[i])) continue;
+        for (std::size_t j = i + 1; j < entries.size(); ++j)
+            if (Used(entries[j]) && entries[j].Code == entries[i].Code) entries[j] = FillerEntry();
+    }
+}
+
+// Moves the used entries to the front, keeping their order; the fillers end up behind them.
+void MoveUp(TCodes& entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (Used(entries[i])) continue;
+        for (std::size_t j = i + 1; j < entries.size(); ++j) {
+            if (!Used(entries[j])) continue;
+            entries[i] = entries[j];
+            entries[j] = FillerEntry();
+            break;
+        }
+    }
+}
+
+QString FlagText(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
+
+}  // namespace
+
+void TController::ReadCodes() {
+    QObject* page = host_->Page(PageName());
+    int count = 0;
+    TCodes codes{};
+    std::string programmingCode;
+    // A failed read shows nothing: the page stays as the read command left it.
+    if (!Dev->ReadCodes(count, codes, programmingCode)) return;
+
+    QueueControl(page, ProgrammingCodeName(), QString::fromStdString(programmingCode));
+    for (int i = 1; i <= CodeRows; ++i) {
+        const bool filled = i <= count;
+        const TCode& entry = codes[static_cast<std::size_t>(i - 1)];
+        QueueControl(page, CodeName(i), filled ? QString::fromStdString(entry.Code) : QStringLiteral("0000"));
+        for (int j = 1; j <= PartitionCount; ++j)
+            QueueControl(page, PartitionBoxName(i, j), FlagText(filled && entry.Partitions[static_cast<std::size_t>(j - 1)]));
+        QueueControl(page, DuressName(i), FlagText(filled && entry.Duress));
+    }
+}
+
+void TController::WriteCodes() {
+    QObject* page = host_->Page(PageName());
+    TCodesPageValues v;
+    if (!TakeCodesPage(*this, page, v)) return;
+
+    TCodes entries;
+    entries.fill(FillerEntry());
+    bool conflict = false;
+    for (std::size_t r = 0; r < entries.size(); ++r) {
+        TCode& entry = entries[r];
+        // Only a box the page enables counts; a disabled one is written off and unchecked.
+        for (std::size_t p = 0; p < entry.Partitions.size(); ++p) {
+            if (v.Enabled[r][p])
+                entry.Partitions[p] = v.Checked[r][p];
+            else if (v.Boxes[r][p])
+                Out()->AddControlBool(v.Boxes[r][p], false);
+        }
+        if (Used(entry)) {
+            entry.Code = v.Codes[r].toStdString();
+            entry.Duress = v.Duress[r];
+        }
+        // The filler counts too: a programming code of "0001" refuses any page with an empty row.
+        if (QString::fromStdString(entry.Code) == v.ProgrammingCode) conflict = true;
+    }
+
+    if (conflict) {
+        host_->UiCalls()->Run([this] {
+            host_->ShowMessageBox(
+                QStringLiteral("Внимание! \"Коды\" не записаны."),
+                QStringLiteral("Код для программирования совпадает с кодом постановки/снятия.\n\r"
+                               "Измените код постановки/снятия или код для программирования\n\r"
+                               "и перезапишите \"Коды\"."));
+        });
+        return;
+    }
+
+    DropRepeats(entries);
+    MoveUp(entries);
+
+    int used = 0;
+    for (int i = 1; i <= CodeRows; ++i) {
+        const TCode& entry = entries[static_cast<std::size_t>(i - 1)];
+        QueueControl(page, CodeName(i), QString::fromStdString(entry.Code));
+        for (int j = 1; j <= PartitionCount; ++j)
+            QueueControl(page, PartitionBoxName(i, j), FlagText(entry.Partitions[static_cast<std::size_t>(j - 1)]));
+        QueueControl(page, DuressName(i), FlagText(entry.Duress));
+        if (Used(entry)) ++used;
+    }
+
+    // A failed write is not reported: the page already shows the rows as written.
+    Dev->WriteCodes(entries, v.ProgrammingCode.toStdString(), used, Gate(CountGate));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}

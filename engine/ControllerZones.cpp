@@ -1,0 +1,195 @@
+// The panel's partitions and zones between the device and the two pages formPartitions and
+// formZones, with the partitions' common settings (siren duration, events per partition, EXIT
+// button, siren off by the cancel key) by firmware version. After a read the loop and
+// partition rules are applied again on the user-interface thread.
+#include "engine/Controller.h"
+
+#include "engine/EngineHost.h"
+#include "engine/MsgFile.h"
+#include "engine/OutArray.h"
+#include "engine/PageSnapshot.h"
+#include "engine/UiCalls.h"
+#include "link/ConvertError.h"
+#include "link/Hex.h"
+
+#include <QStringList>
+#include <QVariant>
+
+#include <array>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr int kCount = 6;
+// Two drain periods of the output queue: the values of a read are on the pages by then.
+constexpr auto kSettlePause = std::chrono::milliseconds(100);
+
+const QString kPartitionStates[] = {QStringLiteral("Снято"), QStringLiteral("Под охраной"), QStringLiteral("Была тревога")};
+const QString kZoneStates[] = {QStringLiteral("Нормальное"), QStringLiteral("Нарушенное"), QStringLiteral("Аварийное")};
+const QString kNoDelay = QStringLiteral("000");
+
+QString name(const char* prefix, int number) { return QLatin1String(prefix) + QString::number(number); }
+
+// The partition flags and EXIT boxes travel as "True"/"False".
+QString flagText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
+
+// A delay of 1 on the device is no delay, shown as "000".
+QString delayText(uint8_t delay) { return delay == 1 ? kNoDelay : QString::number(delay); }
+
+// The page's delay as the device takes it: "000" is 1, any other text its decimal value. A
+// text that is no number of a byte ends the writer (EConvertError).
+uint8_t delayByte(const QString& text) {
+    if (text == kNoDelay) return 1;
+    const int64_t value = DecFieldToInt(text.toStdString());
+    if (value < 0 || value > 255) throw EConvertError("delay out of range: " + text.toStdString());
+    return static_cast<uint8_t>(value);
+}
+
+}  // namespace
+
+// --- reading ---------------------------------------------------------------------------------
+
+void TController::ReadPartitions() {
+    QObject* page = host_->Page(QStringLiteral("formPartitions"));
+
+    TPartitions partitions;
+    if (Dev->ReadPartitions(partitions)) {
+        for (int p = 1; p <= kCount; ++p) {
+            const TPartition& r = partitions[static_cast<size_t>(p - 1)];
+            if (r.State <= 2) {
+                QueueControl(page, name("etState", p), kPartitionStates[r.State]);
+                QueueControl(page, name("cbState", p), QString::number(r.State));
+            }
+            QueueControl(page, name("cbQuick1", p), flagText(r.Quick1));
+            QueueControl(page, name("cbQuick2", p), flagText(r.Quick2));
+            QueueControl(page, name("cbEmpty", p), flagText(r.Empty));
+            QueueControl(page, name("cbSiren", p), flagText(r.Siren));
+            QueueControl(page, name("cb24h", p), flagText(r.Hours24));
+            QueueControl(page, name("meIN", p), delayText(r.ExitDelay));
+            QueueControl(page, name("cbFire", p), flagText(r.Fire));
+        }
+        std::this_thread::sleep_for(kSettlePause);
+        host_->UiCalls()->Run([this] { SyncZonePartitions(); });
+    }
+
+    std::string text;
+    if (Gate(15) && Dev->ReadSirenDuration(text))
+        QueueControl(page, QStringLiteral("etSyr"), QString::number(HexFieldToInt(text)));
+    text.clear();
+    if (Gate(21) && Dev->ReadEventLimit(text)) {
+        const int64_t limit = HexFieldToInt(text);
+        if (limit == 0)
+            QueueControl(page, QStringLiteral("cbWithoutLimit"), QStringLiteral("true"));
+        else
+            QueueControl(page, QStringLiteral("meCA"), QString::number(limit));
+    }
+    std::array<bool, kCount> exitButton{};
+    if (Dev->ReadExitButtonPartitions(exitButton))
+        for (int p = 1; p <= kCount; ++p) QueueControl(page, name("CheckBox", p), flagText(exitButton[static_cast<size_t>(p - 1)]));
+    if (Gate(38)) {
+        bool on = false;  // a failed read gives false
+        Dev->ReadSirenOffOnCancel(on);
+        QueueControl(page, QStringLiteral("cbSyr1"), on ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+}
+
+void TController::ReadZones() {
+    QObject* page = host_->Page(QStringLiteral("formZones"));
+
+    TZones zones;
+    if (!Dev->ReadZones(zones)) return;
+    for (int i = 1; i <= kCount; ++i) {
+        const TZone& z = zones[static_cast<size_t>(i - 1)];
+        if (z.State <= 2) QueueControl(page, name("etState", i), kZoneStates[z.State]);
+        if (z.Norm <= 1) QueueControl(page, name("cbNorm", i), QString::number(z.Norm));
+        // A partition digit outside 1..6 leaves the list without a selection.
+        QueueControl(page, name("cbRazdNum", i), QString::number(static_cast<int>(z.Partition) - 1));
+        QueueControl(page, name("cbAdemco", i),
+                     QString::number(MsgFile.IndexWithoutRestore(QString::fromStdString(z.Code) + QLatin1Char('1'))));
+        QueueControl(page, name("meTO", i), delayText(z.Delay));
+    }
+    std::this_thread::sleep_for(kSettlePause);
+    host_->UiCalls()->Run([this] { SyncZonePartitions(); });
+}
+
+void TController::SyncZonePartitions() { host_->ApplyLoopAndPartitionRules(); }
+
+// --- writing ---------------------------------------------------------------------------------
+
+void TController::WritePartitions() {
+    QObject* page = host_->Page(QStringLiteral("formPartitions"));
+    QStringList names{QStringLiteral("etSyr"), QStringLiteral("meCA"), QStringLiteral("cbWithoutLimit"), QStringLiteral("cbSyr1")};
+    for (int p = 1; p <= kCount; ++p)
+        for (const char* prefix : {"cbState", "cbQuick1", "cbQuick2", "cbEmpty", "cbSiren", "cb24h", "cbFire", "meIN", "CheckBox"})
+            names << name(prefix, p);
+    TPageSnapshot s;
+    bool quick1Shown = true;
+    const bool taken = host_->UiCalls()->Run([&] {
+        s.TakeHere(host_, page, names);
+        // Quick arming 1 counts as set while the page's layout hides its column.
+        quick1Shown = !page || page->property("quick1Shown").toBool();
+    });
+    if (!taken) return;
+
+    if (Gate(15)) Dev->WriteSirenDuration(s.Text(QStringLiteral("etSyr")).toStdString());
+    if (Gate(21))
+        Dev->WriteEventLimit(s.Checked(QStringLiteral("cbWithoutLimit")) ? "000" : s.Text(QStringLiteral("meCA")).toStdString());
+
+    TPartitions partitions;
+    for (int p = 1; p <= kCount; ++p) {
+        TPartition& r = partitions[static_cast<size_t>(p - 1)];
+        r.Hours24 = s.Checked(name("cb24h", p));
+        r.Fire = s.Checked(name("cbFire", p));
+        if (r.Hours24 || r.Fire) {
+            // 24-hour and fire partitions are always armed.
+            r.State = 1;
+            QueueControl(page, name("etState", p), kPartitionStates[1]);
+            QueueControl(page, name("cbState", p), QStringLiteral("1"));
+        } else {
+            const int index = s.Index(name("cbState", p));
+            r.State = static_cast<uint8_t>(index >= 0 && index <= 2 ? index : 0);
+        }
+        r.Quick1 = quick1Shown ? s.Checked(name("cbQuick1", p)) : true;
+        r.Quick2 = s.Checked(name("cbQuick2", p));
+        r.Empty = s.Checked(name("cbEmpty", p));
+        r.Siren = s.Checked(name("cbSiren", p));
+        r.ExitDelay = delayByte(s.Text(name("meIN", p)));
+    }
+    Dev->WritePartitions(partitions);
+
+    std::array<bool, kCount> exitButton{};
+    for (int p = 1; p <= kCount; ++p) exitButton[static_cast<size_t>(p - 1)] = s.Checked(name("CheckBox", p));
+    Dev->WriteExitButtonPartitions(exitButton);
+    if (Gate(38)) Dev->WriteSirenOffOnCancel(s.Checked(QStringLiteral("cbSyr1")));
+}
+
+void TController::WriteZones() {
+    QObject* page = host_->Page(QStringLiteral("formZones"));
+    QStringList names;
+    for (int i = 1; i <= kCount; ++i)
+        for (const char* prefix : {"etState", "cbNorm", "cbRazdNum", "cbAdemco", "meTO"}) names << name(prefix, i);
+    TPageSnapshot s;
+    if (!s.Take(host_, page, names)) return;
+
+    TZones zones;
+    for (int i = 1; i <= kCount; ++i) {
+        TZone& z = zones[static_cast<size_t>(i - 1)];
+        const QString state = s.Text(name("etState", i));
+        z.State = 0;
+        for (uint8_t k = 0; k < 3; ++k)
+            if (state == kZoneStates[k]) z.State = k;
+        const int norm = s.Index(name("cbNorm", i));
+        z.Norm = static_cast<uint8_t>(norm == 0 || norm == 1 ? norm : 0);
+        // A loop without a partition or an event code cannot be written as a record the panel
+        // takes: nothing is sent then, and the device keeps its zones.
+        const int partition = s.Index(name("cbRazdNum", i));
+        if (partition < 0 || partition > 5) throw EConvertError("zone without a partition");
+        z.Partition = static_cast<uint8_t>(partition + 1);
+        const QString event = s.Text(name("cbAdemco", i));
+        if (event.size() < 3) throw EConvertError("zone without an event code");
+        z.Code = event.left(3).toStdString();
+        z.Delay = delayByte(s.Text(name("meTO", i)));
+    }
+    Dev->WriteZones(zones);
+}

@@ -1,0 +1,248 @@
+#include "pages/FormZones.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QAbstractItemView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+#include "engine/MsgFile.h"
+#include "pages/LoopRules.h"
+#include "pages/ThreeDigitEdit.h"
+
+namespace {
+
+constexpr int kMaxDelay = 254;
+// The event item that clearing before a read selects, whatever event stands there.
+constexpr int kClearedEventItem = 16;
+
+template <typename T>
+T* named(T* widget, const QString& name, const QString& hint = QString())
+{
+    widget->setObjectName(name);
+    if (!hint.isNull())
+        widget->setProperty("hint", hint);
+    return widget;
+}
+
+QString numbered(const char* prefix, int loop) { return QLatin1String(prefix) + QString::number(loop); }
+
+QLabel* header(const QString& text, const char* name, QWidget* parent)
+{
+    auto* label = named(new QLabel(text, parent), QLatin1String(name));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLineEdit* displayField(const QString& name, const QString& hint, int width, QWidget* parent)
+{
+    auto* edit = named(new QLineEdit(hint, parent), name, hint);
+    edit->setEnabled(false);
+    edit->setFixedWidth(width);
+    return edit;
+}
+
+// The small fire symbol in front of a fire loop's number.
+QPixmap firePicture()
+{
+    QPixmap picture(20, 16);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath outer;
+    outer.moveTo(10, 1);
+    outer.cubicTo(14, 5, 17, 8, 16, 12);
+    outer.cubicTo(15, 15, 5, 15, 4, 12);
+    outer.cubicTo(3, 9, 6, 7, 7, 4);
+    outer.cubicTo(8, 6, 9, 7, 10, 8);
+    outer.cubicTo(11, 6, 11, 3, 10, 1);
+    painter.fillPath(outer, QColor(220, 40, 20));
+    QPainterPath inner;
+    inner.moveTo(10, 8);
+    inner.cubicTo(13, 10, 13, 14, 10, 14);
+    inner.cubicTo(7, 14, 7, 11, 10, 8);
+    painter.fillPath(inner, QColor(255, 200, 40));
+    return picture;
+}
+
+}  // namespace
+
+TformZones::TformZones(QWidget* parent) : TformIncl(QStringLiteral("formZones"), parent)
+{
+    setWindowTitle(QStringLiteral("Параметры зон"));
+    buildControls();
+    FormCreate();
+
+    for (int i = 0; i < LoopCount; ++i) {
+        const int loop = i + 1;
+        connect(cbRazdNum[i], &QComboBox::activated, this, [this, loop] { cbRazdNumChange(loop); });
+        TThreeDigitEdit* edit = meTO[i];
+        connect(edit, &QLineEdit::textChanged, this, [this, edit] { meTO1Change(edit); });
+    }
+    BuildNameIndex();
+}
+
+void TformZones::buildControls()
+{
+    QWidget* content = Content();
+    groupBox_ = named(new QGroupBox(QStringLiteral("Параметры шлейфов"), content), QStringLiteral("GroupBox1"));
+    auto* pageLayout = new QVBoxLayout(content);
+    pageLayout->setContentsMargins(8, 8, 8, 8);
+    pageLayout->addWidget(groupBox_);
+    pageLayout->addStretch();
+
+    auto* grid = new QGridLayout(groupBox_);
+    grid->setContentsMargins(10, 12, 10, 12);
+    grid->setHorizontalSpacing(5);
+    grid->setVerticalSpacing(8);
+    enum Column { Mark, Num, State, Norm, Ademco, RazdNum, EntryDelay, ExitDelay, Type };
+
+    QWidget* g = groupBox_;
+    grid->addWidget(header(QStringLiteral("№ шлейфа"), "lbNumHead", g), 0, Mark, 2, 2);
+    grid->addWidget(header(QStringLiteral("Состояние"), "lbStateHead", g), 0, State, 2, 1);
+    grid->addWidget(header(QStringLiteral("Нормальное"), "lnNormHead", g), 0, Norm, 2, 1);
+    grid->addWidget(header(QStringLiteral("AdemcoID"), "lbAdemcoHead", g), 0, Ademco, 2, 1);
+    grid->addWidget(header(QStringLiteral("№ раздела"), "lbRazdNumHead", g), 0, RazdNum, 2, 1);
+    grid->addWidget(header(QStringLiteral("Задержка на (сек.)"), "lbTOHead", g), 0, EntryDelay, 1, 2);
+    grid->addWidget(header(QStringLiteral("вход"), "Label1", g), 1, EntryDelay);
+    grid->addWidget(header(QStringLiteral("выход"), "Label2", g), 1, ExitDelay);
+    grid->addWidget(header(QStringLiteral("Тип шлейфа"), "lbTypeHead", g), 0, Type, 2, 1);
+
+    const QPixmap fire = firePicture();
+    for (int i = 0; i < LoopCount; ++i) {
+        const int loop = i + 1;
+        const int row = i + 2;
+        imFire[i] = named(new QLabel(g), numbered("imFire", loop));
+        imFire[i]->setPixmap(fire);
+        imFire[i]->setFixedSize(20, 16);
+        imFire[i]->hide();
+        grid->addWidget(imFire[i], row, Mark);
+        auto* number = named(new QLabel(QString::number(loop), g), numbered("lbNum", loop));
+        grid->addWidget(number, row, Num);
+    }
+
+    // Value controls in the page's component order: column by column, loop 1 to 6.
+    for (int i = 0; i < LoopCount; ++i) {
+        etState[i] = AddControl(displayField(numbered("etState", i + 1), QStringLiteral("Нормальное"), 88, g));
+        grid->addWidget(etState[i], i + 2, State);
+    }
+    for (int i = 0; i < LoopCount; ++i) {
+        cbNorm[i] = AddControl(named(new QComboBox(g), numbered("cbNorm", i + 1), QStringLiteral("Замкнутое")));
+        cbNorm[i]->addItems({QStringLiteral("Разомкнутое"), QStringLiteral("Замкнутое")});
+        cbNorm[i]->setCurrentIndex(1);
+        grid->addWidget(cbNorm[i], i + 2, Norm);
+    }
+    for (int i = 0; i < LoopCount; ++i) {
+        cbAdemco[i] = AddControl(named(new QComboBox(g), numbered("cbAdemco", i + 1), QStringLiteral("130: Тревога по зоне")));
+        // Event texts run long: the field shows their start, the open list the whole text.
+        cbAdemco[i]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        cbAdemco[i]->setMinimumContentsLength(12);
+        cbAdemco[i]->view()->setMinimumWidth(360);
+        grid->addWidget(cbAdemco[i], i + 2, Ademco);
+    }
+    for (int i = 0; i < LoopCount; ++i) {
+        cbRazdNum[i] = AddControl(named(new QComboBox(g), numbered("cbRazdNum", i + 1), i == 0 ? QStringLiteral("1") : QStringLiteral("2")));
+        for (int p = 1; p <= 6; ++p)
+            cbRazdNum[i]->addItem(QString::number(p));
+        cbRazdNum[i]->setCurrentIndex(i == 0 ? 0 : 1);
+        grid->addWidget(cbRazdNum[i], i + 2, RazdNum);
+    }
+    for (int i = 0; i < LoopCount; ++i) {
+        const QString hint = i == 0 ? QStringLiteral("030") : QStringLiteral("000");
+        meTO[i] = AddControl(named(new TThreeDigitEdit(g), numbered("meTO", i + 1), hint));
+        meTO[i]->setText(hint);
+        grid->addWidget(meTO[i], i + 2, EntryDelay);
+    }
+    for (int i = 0; i < LoopCount; ++i) {
+        meIN[i] = AddControl(named(new TThreeDigitEdit(g), numbered("meIN", i + 1), QStringLiteral("000")));
+        meIN[i]->setText(QStringLiteral("000"));
+        meIN[i]->setEnabled(false);
+        grid->addWidget(meIN[i], i + 2, ExitDelay);
+    }
+    for (int i = 0; i < LoopCount; ++i) {
+        const QString initial = i == 0 ? QStringLiteral("входной") : QStringLiteral("мгновенный");
+        etType[i] = AddControl(displayField(numbered("etType", i + 1), QStringLiteral("мгновенный"), 84, g));
+        etType[i]->setText(initial);
+        grid->addWidget(etType[i], i + 2, Type);
+    }
+    grid->setColumnStretch(Ademco, 1);
+}
+
+// The event lists: every row of the event table that is not a restore, as the three-digit
+// event code, ": " and the event text. Item k is the k-th such row, which is the index the
+// engine selects for a code it has read.
+void TformZones::FormCreate()
+{
+    QStringList items;
+    for (int row = 0; row < MsgFile.RowCount(); ++row) {
+        const QString key = MsgFile.Cell(row, 0);
+        const QString text = MsgFile.Cell(row, 1);
+        if (text.contains(QStringLiteral("ВОССТ"), Qt::CaseSensitive))
+            continue;
+        items << key.left(key.size() - 1) + QStringLiteral(": ") + text;
+    }
+    for (QComboBox* list : cbAdemco) {
+        list->clear();
+        list->addItems(items);
+        list->setCurrentIndex(items.isEmpty() ? -1 : 0);
+    }
+}
+
+void TformZones::cbRazdNumChange(int loop)
+{
+    const int partition = cbRazdNum[loop - 1]->currentIndex() + 1;
+    ApplyPartitionType(partition, TLoopRules(this).IsFirePartition(partition));
+}
+
+void TformZones::meTO1Change(TThreeDigitEdit* sender)
+{
+    // Writing the normalised text back runs this handler again, which then finds it unchanged.
+    sender->Normalise(0, kMaxDelay);
+    UpdateZoneTypes();
+}
+
+void TformZones::ClearPage()
+{
+    TformIncl::ClearPage();
+    for (int i = 0; i < LoopCount; ++i) {
+        imFire[i]->hide();
+        etState[i]->setText(QStringLiteral("Нормальное"));
+        etState[i]->setEnabled(false);
+        cbNorm[i]->setCurrentIndex(1);
+        cbNorm[i]->setEnabled(true);
+        cbAdemco[i]->setCurrentIndex(kClearedEventItem);
+        cbAdemco[i]->setEnabled(true);
+        cbRazdNum[i]->setCurrentIndex(0);
+        meTO[i]->setText(QStringLiteral("000"));
+        meIN[i]->setText(QStringLiteral("000"));
+        etType[i]->setText(QStringLiteral("мгновенный"));
+    }
+    for (int p = 1; p <= 6; ++p)
+        ApplyPartitionType(p, TLoopRules(this).IsFirePartition(p));
+}
+
+void TformZones::SetDefaults()
+{
+    TformIncl::SetDefaults();
+    ResetZonesAndPartitions();
+}
+
+void TformZones::ApplyPartitionType(int partition, bool fire) { TLoopRules(this).ApplyPartitionType(partition, fire); }
+
+void TformZones::UpdateZoneTypes() { TLoopRules(this).UpdateZoneTypes(); }
+
+void TformZones::UpdateEntryDelayEdits() { TLoopRules(this).UpdateEntryDelayEdits(); }
+
+void TformZones::UpdateAdemcoCodes() { TLoopRules(this).UpdateAdemcoCodes(); }
+
+void TformZones::UpdateCodePartitionBoxes() { TLoopRules(this).UpdateCodePartitionBoxes(); }
+
+void TformZones::ResetZonesAndPartitions() { TLoopRules(this).ResetZonesAndPartitions(); }
+
+void TformZones::ReapplyPartitionTypes() { TLoopRules(this).ReapplyPartitionTypes(); }

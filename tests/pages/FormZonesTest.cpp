@@ -1,0 +1,687 @@
+// The zones page and the loop and partition rules inside the real main window, offscreen; the
+// zones read from and written to an emulated Torvix panel.
+#include "PanelPagesDriver.h"
+
+#include "engine/MsgFile.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QStringEncoder>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <ostream>
+
+using namespace panelpages;
+
+namespace {
+
+template <typename Case>
+std::string CaseName(const testing::TestParamInfo<Case>& info) { return info.param.name; }
+
+// Test cases print as their names.
+template <typename Case>
+    requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// One loop as the zones page shows it, in the device's terms.
+struct TZoneRow {
+    QString State;
+    int Norm = 0;
+    int Partition = 0;  // 0: no valid partition selected
+    QString Code;       // the event code of the selected item
+    QString Entry;
+    bool operator==(const TZoneRow&) const = default;
+};
+
+void PrintTo(const TZoneRow& r, std::ostream* os) {
+    *os << "{" << r.State.toStdString() << ", norm " << r.Norm << ", p" << r.Partition << ", " << r.Code.toStdString()
+        << ", " << r.Entry.toStdString() << "}";
+}
+
+using TZoneRows = std::array<TZoneRow, 6>;
+
+TZoneRows RowsOf(TPanelPages& d) {
+    TZoneRows rows;
+    for (int i = 1; i <= 6; ++i)
+        rows[static_cast<size_t>(i - 1)] = {d.ZEdit("etState", i)->text(), d.ZList("cbNorm", i)->currentIndex(),
+                                            d.ZList("cbRazdNum", i)->currentIndex() + 1,
+                                            d.ZList("cbAdemco", i)->currentText().left(3), d.ZEdit("meTO", i)->text()};
+    return rows;
+}
+
+QStringList Items(QComboBox* list) {
+    QStringList items;
+    for (int k = 0; k < list->count(); ++k) items << list->itemText(k);
+    return items;
+}
+
+void SelectEvent(QComboBox* list, const QString& code) {
+    for (int k = 0; k < list->count(); ++k)
+        if (list->itemText(k).startsWith(code + QLatin1Char(':'))) {
+            list->setCurrentIndex(k);
+            return;
+        }
+    throw std::runtime_error("no event " + code.toStdString());
+}
+
+void TypeDigits(QLineEdit* edit, const QString& digits) {
+    for (const QChar c : digits) {
+        const int key = Qt::Key_0 + (c.unicode() - u'0');
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+    }
+}
+
+// A partition record: state, flags Quick1 Quick2 Empty Siren 24h Fire, HEX2 exit delay.
+std::string Partition(const char* flags, const char* delay = "01") { return std::string(flags) + delay; }
+
+// A fresh window with both pages at their factory values (no connection).
+class ZonesRules : public testing::Test {
+protected:
+    void SetUp() override { Zones()->SetDefaults(); }
+    TformIncl* Zones() { return d.Zones(); }
+    TPanelPages d{false};
+};
+
+// --- the event lists ---------------------------------------------------------------------------
+
+TEST(ZonesEventList, ItemsAreTheEventRowsOfTheTableInFileOrder) {
+    TPanelPages d(false);
+    QComboBox* list = d.ZList("cbAdemco", 1);
+    int events = 0;
+    for (const QStringList& row : MsgFile.Rows)
+        if (!row.value(1).contains(QStringLiteral("ВОССТ"))) ++events;
+    ASSERT_GT(events, 16);
+    EXPECT_EQ(list->count(), events);
+    EXPECT_EQ(list->itemText(16), QStringLiteral("130: Тревога по зоне"));
+    EXPECT_EQ(list->itemText(MsgFile.IndexWithoutRestore(QStringLiteral("1181"))), QStringLiteral("118: Возможность пожара"));
+    for (const QString& item : Items(list)) EXPECT_FALSE(item.contains(QStringLiteral("ВОССТ"))) << item.toStdString();
+    for (int i = 2; i <= 6; ++i) EXPECT_EQ(Items(d.ZList("cbAdemco", i)), Items(list)) << i;
+}
+
+struct TTableCase {
+    std::string name;
+    QStringList lines;  // of Messages.txt
+    QStringList items;
+};
+
+class ZonesEventTable : public testing::TestWithParam<TTableCase> {};
+
+TEST_P(ZonesEventTable, ListFollowsTheTable) {
+    const TTableCase& c = GetParam();
+    TPanelPages d(false);
+    QFile file(d.Rig().Folder() + QStringLiteral("Messages.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QStringEncoder cp1251("windows-1251");
+    file.write(cp1251.encode(c.lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    file.close();
+    d.Rig().Restart();
+
+    for (int i = 1; i <= 6; ++i) {
+        EXPECT_EQ(Items(d.ZList("cbAdemco", i)), c.items) << i;
+        EXPECT_EQ(d.ZList("cbAdemco", i)->currentIndex(), c.items.isEmpty() ? -1 : 0) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, ZonesEventTable,
+    testing::Values(
+        TTableCase{"RestoreRowsLeftOut",
+                   {"1301|Тревога по зоне|$8080FF|$000000", "1303|ВОССТ. Тревога по зоне", "1101|Пожарная тревога"},
+                   {"130: Тревога по зоне", "110: Пожарная тревога"}},
+        TTableCase{"MarkIsLetterCaseSensitive", {"1401|восст. без метки", "1403|ВОССТ"}, {"140: восст. без метки"}},
+        TTableCase{"LinesWithoutSeparatorAddNoItem", {"просто текст", "1181|Возможность пожара"}, {"118: Возможность пожара"}},
+        TTableCase{"EmptyTextIsListed", {"1201|"}, {"120: "}},
+        TTableCase{"EmptyTableLeavesTheListsEmpty", {}, {}}),
+    CaseName<TTableCase>);
+
+// --- the page's own rules ----------------------------------------------------------------------
+
+struct TDelayCase {
+    std::string name;
+    std::function<void(QLineEdit*)> enter;
+    QString shown;
+    QString type;  // loop 1 in partition 1 without exit delay
+};
+
+class ZonesEntryDelay : public ZonesRules, public testing::WithParamInterface<TDelayCase> {};
+
+TEST_P(ZonesEntryDelay, FieldKeepsThreeDigitsAndTheTypeFollows) {
+    QLineEdit* edit = d.ZEdit("meTO", 1);
+    GetParam().enter(edit);
+    EXPECT_EQ(edit->text(), GetParam().shown);
+    EXPECT_EQ(d.ZEdit("etType", 1)->text(), GetParam().type);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ZonesEntryDelay,
+    testing::Values(
+        TDelayCase{"Seven", [](QLineEdit* e) { e->setText("7"); }, "007", "входной"},
+        TDelayCase{"AboveMaximum", [](QLineEdit* e) { e->setText("255"); }, "254", "входной"},
+        TDelayCase{"FarAbove", [](QLineEdit* e) { e->setText("999"); }, "254", "входной"},
+        TDelayCase{"Cleared", [](QLineEdit* e) { e->clear(); }, "000", "мгновенный"},
+        TDelayCase{"NoNumber", [](QLineEdit* e) { e->setText("ab"); }, "000", "мгновенный"},
+        TDelayCase{"TypedAfterSelectingAll",
+                   [](QLineEdit* e) {
+                       e->selectAll();
+                       TypeDigits(e, "45");
+                   },
+                   "045", "входной"},
+        TDelayCase{"TypedOverTheDigits",
+                   [](QLineEdit* e) {
+                       e->setCursorPosition(0);
+                       TypeDigits(e, "120");
+                   },
+                   "120", "входной"},
+        TDelayCase{"TypedBeyondMaximum",
+                   [](QLineEdit* e) {
+                       e->selectAll();
+                       TypeDigits(e, "299");
+                   },
+                   "254", "входной"}),
+    CaseName<TDelayCase>);
+
+// The factory values: from the zones page's or the partitions page's defaults, and from a page
+// state far from them (a fire pair in partition 3, loop 1 elsewhere, delays set).
+class ZonesDefaults : public testing::TestWithParam<const char*> {};
+
+TEST_P(ZonesDefaults, BothPagesReturnToTheFactoryValues) {
+    TPanelPages d(false);
+    d.Zones()->SetDefaults();
+    d.PickPartition(3, 3);
+    d.PBox("cbFire", 3)->setChecked(true);
+    d.PickPartition(1, 5);
+    d.PBox("cb24h", 5)->setChecked(true);
+    d.PEdit("meIN", 2)->setText("045");
+    d.ZEdit("meTO", 2)->setText("012");
+    d.PBox("cbSiren", 2)->setChecked(true);
+    ASSERT_TRUE(d.FireMark(3) && d.FireMark(4));
+
+    TformIncl* page = d.Window().PageByName(QLatin1String(GetParam()));
+    d.Window().ShowPage(page);
+    d.Window().N1Click();
+
+    for (int i = 1; i <= 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(d.PartitionOf(i), i == 1 ? 1 : 2);
+        EXPECT_EQ(d.ZEdit("meTO", i)->text(), i == 1 ? "030" : "000");
+        EXPECT_EQ(d.ZEdit("etType", i)->text(), i == 1 ? "входной" : "мгновенный");
+        EXPECT_EQ(d.ZEdit("meIN", i)->text(), "000");
+        EXPECT_EQ(d.ZEdit("etState", i)->text(), "Нормальное");
+        EXPECT_EQ(d.ZList("cbNorm", i)->currentText(), "Замкнутое");
+        EXPECT_TRUE(d.ZList("cbNorm", i)->isEnabled());
+        EXPECT_EQ(d.ZList("cbAdemco", i)->currentIndex(), 16);
+        EXPECT_EQ(d.ZList("cbAdemco", i)->currentText(), "130: Тревога по зоне");
+        EXPECT_TRUE(d.ZList("cbAdemco", i)->isEnabled());
+        EXPECT_TRUE(d.ZEdit("meTO", i)->isEnabled());
+        EXPECT_FALSE(d.FireMark(i));
+
+        const int p = i;
+        EXPECT_EQ(d.PEdit("etState", p)->text(), "Снято");
+        EXPECT_TRUE(d.PBox("cbQuick1", p)->isChecked() && d.PBox("cbQuick2", p)->isChecked());
+        EXPECT_TRUE(d.PBox("cbQuick1", p)->isEnabled() && d.PBox("cbQuick2", p)->isEnabled());
+        for (const char* flag : {"cbEmpty", "cbSiren", "cb24h", "cbFire"}) {
+            EXPECT_FALSE(d.PBox(flag, p)->isChecked()) << flag;
+            EXPECT_TRUE(d.PBox(flag, p)->isEnabled()) << flag;
+        }
+        EXPECT_EQ(d.PEdit("meIN", p)->text(), "000");
+        EXPECT_EQ(d.PBox("CheckBox", p)->isEnabled(), p <= 2);
+        if (p > 2) {
+            EXPECT_FALSE(d.PBox("CheckBox", p)->isChecked());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ZonesDefaults, testing::Values("formZones", "formPartitions"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST(ZonesClearPage, FirePartitionOneMarksEveryLoopUntilTheRead) {
+    for (const bool fire : {true, false}) {
+        SCOPED_TRACE(fire);
+        TPanelPages d(false);
+        d.Zones()->SetDefaults();
+        d.PBox("cbFire", 1)->setChecked(fire);
+        d.Zones()->ClearPage();
+        for (int i = 1; i <= 6; ++i) {
+            EXPECT_EQ(d.PartitionOf(i), 1);
+            EXPECT_EQ(d.FireMark(i), fire) << i;
+            EXPECT_EQ(d.ZEdit("etState", i)->text(), "Нормальное");
+            EXPECT_EQ(d.ZList("cbNorm", i)->currentIndex(), fire ? 0 : 1);
+            EXPECT_EQ(d.ZEdit("etType", i)->text(), fire ? "пожарный" : "мгновенный");
+            EXPECT_EQ(d.ZEdit("meTO", i)->text(), "000");
+        }
+    }
+}
+
+// --- the loop and partition rules ----------------------------------------------------------------
+
+struct TRuleCase {
+    std::string name;
+    std::function<void(TPanelPages&)> act;
+    std::function<void(TPanelPages&)> check;
+};
+
+class LoopPartitionRules : public ZonesRules, public testing::WithParamInterface<TRuleCase> {};
+
+TEST_P(LoopPartitionRules, PagesStayConsistent) {
+    GetParam().act(d);
+    GetParam().check(d);
+}
+
+// Loop 1 in partition 1, loop 2 in partition 3, then partition 3 becomes a fire partition.
+void FirePairInThree(TPanelPages& d) {
+    d.PickPartition(2, 3);
+    d.PBox("CheckBox", 1)->setChecked(true);
+    d.PBox("cbFire", 3)->setChecked(true);
+}
+
+void ExpectFireLoop(TPanelPages& d, int loop, int partition, const char* event) {
+    SCOPED_TRACE(loop);
+    EXPECT_EQ(d.PartitionOf(loop), partition);
+    EXPECT_TRUE(d.FireMark(loop));
+    EXPECT_EQ(d.ZList("cbNorm", loop)->currentText(), "Разомкнутое");
+    EXPECT_FALSE(d.ZList("cbNorm", loop)->isEnabled());
+    EXPECT_EQ(d.ZList("cbAdemco", loop)->currentText(), QString::fromUtf8(event));
+    EXPECT_FALSE(d.ZList("cbAdemco", loop)->isEnabled());
+    EXPECT_EQ(d.ZEdit("meTO", loop)->text(), "000");
+    EXPECT_FALSE(d.ZEdit("meTO", loop)->isEnabled());
+    EXPECT_EQ(d.ZEdit("etType", loop)->text(), "пожарный");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoopPartitionRules,
+    testing::Values(
+        TRuleCase{"FirePartitionPullsThePartnerIn", FirePairInThree,
+                  [](TPanelPages& d) {
+                      ExpectFireLoop(d, 1, 3, "118: Возможность пожара");
+                      ExpectFireLoop(d, 2, 3, "110: Пожарная тревога");
+                      // No loop is left in partition 1.
+                      EXPECT_FALSE(d.PBox("CheckBox", 1)->isChecked());
+                      EXPECT_FALSE(d.PBox("CheckBox", 1)->isEnabled());
+                      EXPECT_FALSE(d.PEdit("meIN", 1)->isEnabled());
+                      EXPECT_FALSE(d.PBox("CheckBox", 3)->isEnabled());
+                      EXPECT_FALSE(d.PEdit("meIN", 3)->isEnabled());
+                      EXPECT_FALSE(d.FireMark(3));
+                  }},
+        TRuleCase{"UncheckingFireFreesThePairInItsPartition",
+                  [](TPanelPages& d) {
+                      FirePairInThree(d);
+                      d.PBox("cbFire", 3)->setChecked(false);
+                  },
+                  [](TPanelPages& d) {
+                      for (int loop : {1, 2}) {
+                          SCOPED_TRACE(loop);
+                          EXPECT_EQ(d.PartitionOf(loop), 3);
+                          EXPECT_FALSE(d.FireMark(loop));
+                          EXPECT_TRUE(d.ZList("cbNorm", loop)->isEnabled());
+                          EXPECT_EQ(d.ZList("cbNorm", loop)->currentText(), "Разомкнутое");
+                          EXPECT_TRUE(d.ZList("cbAdemco", loop)->isEnabled());
+                          EXPECT_TRUE(d.ZEdit("meTO", loop)->isEnabled());
+                          EXPECT_EQ(d.ZEdit("etType", loop)->text(), "мгновенный");
+                      }
+                      EXPECT_EQ(d.ZList("cbAdemco", 1)->currentText(), "118: Возможность пожара");
+                      EXPECT_EQ(d.ZList("cbAdemco", 2)->currentText(), "110: Пожарная тревога");
+                      EXPECT_TRUE(d.PBox("CheckBox", 3)->isEnabled());
+                  }},
+        TRuleCase{"PartnerPutIntoAPlainPartitionTakesThePairAlong",
+                  [](TPanelPages& d) {
+                      d.PBox("cbFire", 2)->setChecked(true);
+                      d.PickPartition(4, 5);
+                  },
+                  [](TPanelPages& d) {
+                      for (int loop : {3, 4}) {
+                          EXPECT_EQ(d.PartitionOf(loop), 5) << loop;
+                          EXPECT_FALSE(d.FireMark(loop)) << loop;
+                          EXPECT_TRUE(d.ZList("cbNorm", loop)->isEnabled()) << loop;
+                      }
+                      EXPECT_TRUE(d.FireMark(5) && d.FireMark(6));  // still in fire partition 2
+                  }},
+        TRuleCase{"PartnerPutIntoAnotherFirePartitionStaysFire",
+                  [](TPanelPages& d) {
+                      d.PickPartition(5, 4);
+                      d.PickPartition(6, 4);
+                      d.PBox("cbFire", 4)->setChecked(true);
+                      d.PBox("cbFire", 6)->setChecked(true);
+                      d.PickPartition(6, 6);
+                  },
+                  [](TPanelPages& d) {
+                      ExpectFireLoop(d, 5, 6, "118: Возможность пожара");
+                      ExpectFireLoop(d, 6, 6, "110: Пожарная тревога");
+                  }},
+        TRuleCase{"EveryPairInAFirePartitionBecomesFire",
+                  [](TPanelPages& d) {
+                      d.PickPartition(4, 5);
+                      d.PickPartition(2, 3);
+                      d.PickPartition(3, 3);
+                      d.PBox("cbFire", 3)->setChecked(true);
+                  },
+                  [](TPanelPages& d) {
+                      ExpectFireLoop(d, 1, 3, "118: Возможность пожара");
+                      ExpectFireLoop(d, 2, 3, "110: Пожарная тревога");
+                      ExpectFireLoop(d, 3, 3, "118: Возможность пожара");
+                      ExpectFireLoop(d, 4, 3, "110: Пожарная тревога");
+                      EXPECT_FALSE(d.FireMark(5) || d.FireMark(6));
+                      EXPECT_FALSE(d.PBox("CheckBox", 5)->isEnabled());  // no loop left in partition 5
+                  }},
+        TRuleCase{"PickingAFirePartitionForASecondLoop",
+                  [](TPanelPages& d) {
+                      d.PBox("cbFire", 3)->setChecked(true);
+                      d.PickPartition(2, 3);
+                  },
+                  [](TPanelPages& d) {
+                      ExpectFireLoop(d, 1, 3, "118: Возможность пожара");
+                      ExpectFireLoop(d, 2, 3, "110: Пожарная тревога");
+                  }},
+        TRuleCase{"TwentyFourHourPartitionWithExitDelay",
+                  [](TPanelPages& d) {
+                      d.PEdit("meIN", 2)->setText("020");
+                      d.PBox("CheckBox", 2)->setChecked(true);
+                      d.ZEdit("meTO", 3)->setText("015");
+                      d.PBox("cb24h", 2)->setChecked(true);
+                  },
+                  [](TPanelPages& d) {
+                      for (int loop = 2; loop <= 6; ++loop) {
+                          EXPECT_EQ(d.ZEdit("meTO", loop)->text(), "000") << loop;
+                          EXPECT_FALSE(d.ZEdit("meTO", loop)->isEnabled()) << loop;
+                          EXPECT_EQ(d.ZEdit("etType", loop)->text(), "выходной") << loop;
+                          EXPECT_EQ(d.ZEdit("meIN", loop)->text(), "020") << loop;
+                      }
+                      EXPECT_FALSE(d.PBox("CheckBox", 2)->isChecked());
+                      EXPECT_FALSE(d.PBox("CheckBox", 2)->isEnabled());
+                      EXPECT_FALSE(d.PEdit("meIN", 2)->isEnabled());
+                      EXPECT_TRUE(d.ZEdit("meTO", 1)->isEnabled());
+                  }},
+        TRuleCase{"TwentyFourHourPartitionWithoutExitDelay",
+                  [](TPanelPages& d) { d.PBox("cb24h", 1)->setChecked(true); },
+                  [](TPanelPages& d) {
+                      EXPECT_EQ(d.ZEdit("meTO", 1)->text(), "000");
+                      EXPECT_EQ(d.ZEdit("etType", 1)->text(), "мгновенный");
+                  }},
+        TRuleCase{"TypesFollowTheDelays",
+                  [](TPanelPages& d) {
+                      d.PickPartition(3, 3);
+                      d.PickPartition(4, 3);
+                      d.PickPartition(5, 4);
+                      d.PEdit("meIN", 3)->setText("045");
+                      d.ZEdit("meTO", 3)->setText("030");
+                      d.ZEdit("meTO", 5)->setText("030");
+                  },
+                  [](TPanelPages& d) {
+                      EXPECT_EQ(d.ZEdit("etType", 3)->text(), "вход/выход");  // entry 30, exit 45
+                      EXPECT_EQ(d.ZEdit("etType", 4)->text(), "выходной");    // exit 45 only
+                      EXPECT_EQ(d.ZEdit("etType", 5)->text(), "входной");     // entry 30 only
+                      EXPECT_EQ(d.ZEdit("etType", 6)->text(), "мгновенный");  // neither
+                      EXPECT_EQ(d.ZEdit("meIN", 3)->text(), "045");
+                      EXPECT_EQ(d.ZEdit("meIN", 4)->text(), "045");
+                  }},
+        TRuleCase{"ExitDelayShowsAtOnceOnTheZonesPage",
+                  [](TPanelPages& d) { d.PEdit("meIN", 2)->setText("255"); },
+                  [](TPanelPages& d) {
+                      EXPECT_EQ(d.PEdit("meIN", 2)->text(), "254");
+                      for (int loop = 2; loop <= 6; ++loop) EXPECT_EQ(d.ZEdit("meIN", loop)->text(), "254") << loop;
+                      EXPECT_EQ(d.ZEdit("meIN", 1)->text(), "000");
+                  }},
+        TRuleCase{"UnusedPartitionLosesItsExitBox",
+                  [](TPanelPages& d) {
+                      d.PBox("CheckBox", 2)->setChecked(true);
+                      for (int loop = 2; loop <= 6; ++loop) d.PickPartition(loop, 1);
+                  },
+                  [](TPanelPages& d) {
+                      EXPECT_FALSE(d.PBox("CheckBox", 2)->isChecked());
+                      EXPECT_FALSE(d.PBox("CheckBox", 2)->isEnabled());
+                      EXPECT_FALSE(d.PEdit("meIN", 2)->isEnabled());
+                      EXPECT_TRUE(d.PBox("CheckBox", 1)->isEnabled());
+                  }}),
+    CaseName<TRuleCase>);
+
+// The rules reach the codes page: a partition that no loop uses, or a 24-hour one, takes no
+// user code; a used one, fire partitions included, may.
+TEST_F(ZonesRules, CodePartitionBoxesFollowUseAnd24Hours) {
+    TformIncl* codes = d.Window().PageByName(QStringLiteral("formCodes"));
+    auto box = [&](int code, int p) { return Ctl<QCheckBox>(codes, QStringLiteral("cbRazd%1%2").arg(code).arg(p)); };
+    for (int c = 1; c <= 10; ++c) box(c, 1)->setChecked(true);
+    FirePairInThree(d);
+    d.PickPartition(3, 4);
+    d.PBox("cb24h", 4)->setChecked(true);
+    for (int c = 1; c <= 10; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_FALSE(box(c, 1)->isChecked());  // unused now
+        EXPECT_FALSE(box(c, 1)->isEnabled());
+        EXPECT_TRUE(box(c, 3)->isEnabled());   // fire partition in use
+        EXPECT_FALSE(box(c, 4)->isEnabled());  // 24 hours
+        EXPECT_TRUE(box(c, 2)->isEnabled());
+        EXPECT_FALSE(box(c, 6)->isEnabled());  // unused
+    }
+}
+
+// The rules switch the loop-threshold page between the security and the fire layout of each
+// analogue loop (loops 1-2, 3-4, 5-6).
+TEST_F(ZonesRules, LoopThresholdPageShowsTheFireLayoutOfFirePairs) {
+    TformIncl* acps = d.Window().PageByName(QStringLiteral("formACPs"));
+    if (!acps->FindControl(QStringLiteral("p1n1"))) GTEST_SKIP() << "the loop-threshold page has no layout panels yet";
+    auto fireLayout = [&](int n) {
+        return Ctl<QWidget>(acps, N("p1n", n))->isHidden() && !Ctl<QWidget>(acps, N("p2n", n))->isHidden();
+    };
+    d.PickPartition(3, 3);
+    d.PBox("cbFire", 3)->setChecked(true);
+    EXPECT_FALSE(fireLayout(1));
+    EXPECT_TRUE(fireLayout(2));
+    EXPECT_FALSE(fireLayout(3));
+    d.Window().ShowPage(d.Zones());
+    d.Window().N1Click();  // defaults: loops 3 and 4 back in partition 2
+    EXPECT_EQ(d.PartitionOf(3), 2);
+    EXPECT_FALSE(d.FireMark(3) || d.FireMark(4));
+    EXPECT_FALSE(fireLayout(2));
+    EXPECT_FALSE(Ctl<QWidget>(acps, N("p1n", 2))->isHidden());
+}
+
+// --- reading and writing against the panel ---------------------------------------------------
+
+struct TZoneReadCase {
+    std::string name;
+    std::array<std::string, 6> zones;
+    std::array<std::string, 6> partitions;
+    TZoneRows rows;
+    std::array<bool, 6> fire;
+};
+
+const std::array<std::string, 6> kPlainPartitions{"00000001E", "00000001E", "00000001E",
+                                                  "00000001E", "00000001E", "00000001E"};
+
+class ZonesRead : public testing::TestWithParam<TZoneReadCase> {};
+
+TEST_P(ZonesRead, PageShowsThePanelsZones) {
+    const TZoneReadCase& c = GetParam();
+    TPanelPages d;
+    d.Emu().UpdatePanel([&](PanelState& s) {
+        s.zones = c.zones;
+        s.partitions = c.partitions;
+    });
+    d.ShowZones();
+    d.Run(&TformMain::tbtnReadClick);
+
+    EXPECT_EQ(RowsOf(d), c.rows);
+    for (int i = 1; i <= 6; ++i) EXPECT_EQ(d.FireMark(i), c.fire[static_cast<size_t>(i - 1)]) << i;
+    // Reading the zones page reads the partitions first and the codes after the zones.
+    const auto commands = d.Emu().Commands();
+    const auto at = [&](const char* command) { return std::find(commands.begin(), commands.end(), command) - commands.begin(); };
+    EXPECT_LT(at("p"), at("z"));
+    EXPECT_LT(at("z"), at("k"));
+    EXPECT_LT(at("k"), static_cast<long>(commands.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, ZonesRead,
+    testing::Values(
+        TZoneReadCase{"StatesNormsCodesAndDelays",
+                      {"0111301E", "1021100F", "20311801", "01412000", "00513100", "016999FF"},
+                      kPlainPartitions,
+                      {{{"Нормальное", 1, 1, "130", "030"},
+                        {"Нарушенное", 0, 2, "110", "015"},
+                        {"Аварийное", 0, 3, "118", "000"},
+                        {"Нормальное", 1, 4, "120", "000"},
+                        {"Нормальное", 0, 5, "131", "000"},
+                        // An event code missing from the table shows the first item.
+                        {"Нормальное", 1, 6, "100", "254"}}},
+                      {false, false, false, false, false, false}},
+        TZoneReadCase{"FirePartitionPullsThePartnerIn",
+                      {"0111301E", "01113000", "01213000", "01213000", "01313014", "01113000"},
+                      {"00000001E", "00000001E", Partition("1110001"), "00000001E", "00000001E", "00000001E"},
+                      {{{"Нормальное", 1, 1, "130", "030"},
+                        {"Нормальное", 1, 1, "130", "000"},
+                        {"Нормальное", 1, 2, "130", "000"},
+                        {"Нормальное", 1, 2, "130", "000"},
+                        {"Нормальное", 0, 3, "118", "000"},
+                        {"Нормальное", 0, 3, "110", "000"}}},
+                      {false, false, false, false, true, true}},
+        TZoneReadCase{"StatesAndNormsOutOfRangeAreNotShown",
+                      {"31113000", "05213000", "01013000", "01713000", "01113000", "01113000"},
+                      kPlainPartitions,
+                      {{// The cleared page's values stay; a partition outside 1..6 selects none.
+                        {"Нормальное", 1, 1, "130", "000"},
+                        {"Нормальное", 1, 2, "130", "000"},
+                        {"Нормальное", 1, 0, "130", "000"},
+                        {"Нормальное", 1, 0, "130", "000"},
+                        {"Нормальное", 1, 1, "130", "000"},
+                        {"Нормальное", 1, 1, "130", "000"}}},
+                      {false, false, false, false, false, false}}),
+    CaseName<TZoneReadCase>);
+
+struct TZoneWriteCase {
+    std::string name;
+    std::function<void(TPanelPages&)> edit;
+    std::array<std::string, 6> zones;  // as the panel holds them afterwards
+};
+
+class ZonesWrite : public testing::TestWithParam<TZoneWriteCase> {};
+
+TEST_P(ZonesWrite, PanelHoldsThePagesZones) {
+    const TZoneWriteCase& c = GetParam();
+    TPanelPages d;
+    d.ShowZones();
+    d.Window().N1Click();
+    c.edit(d);
+    d.Emu().UpdatePanel([](PanelState& s) { s.zones.fill("22622222"); });
+    d.Run(&TformMain::tbtnWriteClick);
+
+    EXPECT_EQ(d.Emu().Panel().zones, c.zones);
+    // Writing the zones page writes the partitions and the codes too.
+    EXPECT_EQ(d.CommandsStarting("p").size(), 6u);
+    EXPECT_FALSE(d.CommandsStarting("kB=").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ZonesWrite,
+    testing::Values(
+        TZoneWriteCase{"FactoryValues", [](TPanelPages&) {},
+                       {"0111301E", "01213001", "01213001", "01213001", "01213001", "01213001"}},
+        TZoneWriteCase{"EditedLoops",
+                       [](TPanelPages& d) {
+                           d.ZList("cbNorm", 3)->setCurrentIndex(0);
+                           d.PickPartition(3, 4);
+                           SelectEvent(d.ZList("cbAdemco", 3), "120");
+                           d.ZEdit("meTO", 3)->setText("045");
+                           d.ZEdit("meTO", 6)->setText("254");
+                       },
+                       {"0111301E", "01213001", "0041202D", "01213001", "01213001", "012130FE"}},
+        TZoneWriteCase{"FirePair",
+                       [](TPanelPages& d) {
+                           d.PickPartition(5, 6);
+                           d.PBox("cbFire", 6)->setChecked(true);
+                       },
+                       {"0111301E", "01213001", "01213001", "01213001", "00611801", "00611001"}},
+        TZoneWriteCase{"StatesAsRead",
+                       [](TPanelPages& d) {
+                           d.ZEdit("etState", 2)->setText("Нарушенное");
+                           d.ZEdit("etState", 3)->setText("Аварийное");
+                           d.ZEdit("etState", 4)->setText("что-то");
+                       },
+                       {"0111301E", "11213001", "21213001", "01213001", "01213001", "01213001"}}),
+    CaseName<TZoneWriteCase>);
+
+// What the panel holds comes back unchanged through a read and a write; a delay of 0 comes back
+// as 1, since the page shows both as "000".
+TEST(ZonesRoundTrip, ReadThenWriteGivesThePanelItsZonesBack) {
+    TPanelPages d;
+    const std::array<std::string, 6> zones{"0111301E", "1021100F", "20311801", "01413064", "00513100", "016130FE"};
+    d.Emu().UpdatePanel([&](PanelState& s) { s.zones = zones; });
+    d.ShowZones();
+    d.Run(&TformMain::tbtnReadClick);
+    d.Emu().UpdatePanel([](PanelState& s) { s.zones.fill("01113001"); });
+    d.Run(&TformMain::tbtnWriteClick);
+    std::array<std::string, 6> expected = zones;
+    expected[4] = "00513101";
+    EXPECT_EQ(d.Emu().Panel().zones, expected);
+}
+
+// --- bad input ---------------------------------------------------------------------------------
+
+struct TBadZonesCase {
+    std::string name;
+    std::string answer;  // to "z"
+};
+
+class ZonesBadAnswer : public testing::TestWithParam<TBadZonesCase> {};
+
+TEST_P(ZonesBadAnswer, PageKeepsItsClearedValuesAndTheCodesAreStillRead) {
+    TPanelPages d;
+    d.Emu().SetReply("z", DeviceEmulator::Framed(1, GetParam().answer));
+    d.ShowZones();
+    d.Window().N1Click();
+    d.Run(&TformMain::tbtnReadClick);
+
+    for (const TZoneRow& row : RowsOf(d)) EXPECT_EQ(row, (TZoneRow{"Нормальное", 1, 1, "130", "000"}));
+    EXPECT_EQ(d.CountOf("k"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ZonesBadAnswer,
+    testing::Values(TBadZonesCase{"FiveRecords", "0111301E 0111301E 0111301E 0111301E 0111301E"},
+                    TBadZonesCase{"ShortRecord", "0111301E 0111301E 0111301E 0111301E 0111301E 0111301"},
+                    TBadZonesCase{"DelayNotHex", "0111301E 0111301E 0111301E 0111301E 0111301E 011130XY"},
+                    TBadZonesCase{"StateNotADigit", "X111301E 0111301E 0111301E 0111301E 0111301E 0111301E"}),
+    CaseName<TBadZonesCase>);
+
+// Without an event table the event lists are empty: a zone without an event code cannot be
+// written, so no zone is sent and the panel keeps its zones; the partitions are still written.
+TEST(ZonesWriteWithoutEvents, NoZoneIsSent) {
+    TPanelPages d;
+    QFile file(d.Rig().Folder() + QStringLiteral("Messages.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.close();
+    d.Rig().Restart();
+    d.Rig().Connect(2);
+    d.ShowZones();
+    d.Window().N1Click();
+    const auto before = d.Emu().Panel().zones;
+    d.Run(&TformMain::tbtnWriteClick);
+    EXPECT_TRUE(d.CommandsStarting("z").empty());
+    EXPECT_EQ(d.Emu().Panel().zones, before);
+    EXPECT_EQ(d.CommandsStarting("p").size(), 6u);
+}
+
+// --- read-all and write-all --------------------------------------------------------------------
+
+TEST(ZonesBatch, ReadAllAndWriteAllHandleZonesAndPartitionsOnceEach) {
+    TPanelPages d;
+    d.Emu().UpdatePanel([](PanelState& s) {
+        s.zones[3] = "01313014";
+        s.partitions[2] = Partition("1110001");
+    });
+    d.Run(&TformMain::tbtnReadAllClick);
+    EXPECT_EQ(d.CountOf("p"), 1);
+    EXPECT_EQ(d.CountOf("z"), 1);
+    EXPECT_EQ(d.CountOf("k"), 1);
+    // The rules ran after the read: loop 4 in fire partition 3 took loop 3 along.
+    EXPECT_EQ(d.PartitionOf(3), 3);
+    EXPECT_TRUE(d.FireMark(3) && d.FireMark(4));
+
+    d.Run(&TformMain::tbtnWriteAllClick);
+    for (const char* command : {"p1=", "p6=", "z1=", "z6=", "kB="}) EXPECT_EQ(d.CommandsStarting(command).size(), 1u) << command;
+    EXPECT_EQ(d.Emu().Panel().zones[2], "00311801");
+}
+
+}  // namespace

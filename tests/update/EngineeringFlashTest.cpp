@@ -1,0 +1,200 @@
+// The service menu's engineering flashing: the HEX viewer's table flashed from the main window
+// against the emulator's boot loader, every line attempt recorded in "1.txt".
+#include "HexRecords.h"
+#include "guisupport/MainWindowRig.h"
+#include "engine/MainThread.h"
+#include "ui/MainWindow.h"
+#include "update/EngineeringFlash.h"
+#include "update/FormUpdateInsertion.h"
+#include "update/UpdateWindows.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString WriteError = QStringLiteral("ОШИБКА! Прошивка не обновлена! Не удалось записать строку из файла прошивки.");
+
+using Rows = std::vector<std::vector<uint8_t>>;
+
+Rows slice(const Rows& rows, std::size_t from, std::size_t to) {
+    return {rows.begin() + static_cast<long>(std::min(from, rows.size())),
+            rows.begin() + static_cast<long>(std::min(to, rows.size()))};
+}
+
+std::vector<uint8_t> flat(const Rows& rows) {
+    std::vector<uint8_t> bytes;
+    for (const auto& row : rows) bytes.insert(bytes.end(), row.begin(), row.end());
+    return bytes;
+}
+
+// The engineering flash with the real window: a temporary current folder for "1.txt", a HEX
+// file of `rows` byte rows, the viewer answered with that file (or with none) and OK.
+class EngineeringFlashTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        oldCurrent_ = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(cwd_.path()));
+    }
+    void TearDown() override { QDir::setCurrent(oldCurrent_); }
+
+    QString writeHex(const Rows& rows) {
+        const QString path = files_.filePath(QStringLiteral("fw.hex"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            file.write((hexrec::Record(static_cast<int>(r * 16), rows[r]) + "\r\n").c_str());
+        file.write((hexrec::EndOfFile() + "\r\n").c_str());
+        return path;
+    }
+
+    // Runs the command: the viewer reads `hexPath` (none when empty) and closes with OK; the
+    // exit-mode window of the disconnect that ends the connection, and a message box, are
+    // answered. Returns the commands the device received during the flash.
+    std::vector<std::string> run(TMainWindowRig& rig, const QString& hexPath) {
+        AnswerNextModal("TformUpdateInsertion", [hexPath](QWidget* w) {
+            auto* viewer = static_cast<TformUpdateInsertion*>(w);
+            if (!hexPath.isEmpty()) viewer->ReadHexFile(hexPath);
+            viewer->accept();
+        });
+        messages_.clear();
+        QPointer<QTimer> box = AnswerNextModal("QMessageBox", [this](QWidget* w) {
+            messages_ << static_cast<QMessageBox*>(w)->text();
+            static_cast<QMessageBox*>(w)->accept();
+        }, 60s);
+        QPointer<QTimer> exit =
+            AnswerNextModal("TformExitMessage", [](QWidget* w) { static_cast<QDialog*>(w)->accept(); }, 60s);
+        rig.Emulator().ClearLog();
+        rig.Window().mnuUpdateClick();
+        // The finishing steps end the connection through the queued disconnect.
+        EXPECT_TRUE(WaitUntil([&] { return !rig.Window().Connected(); }, 30s));
+        delete box.data();
+        delete exit.data();
+        // The disconnect's exit sequence ("rb" to a panel, "qt" to a module) is not part of
+        // the flash.
+        auto commands = rig.Emulator().Commands();
+        while (!commands.empty() && (commands.back() == "rb" || commands.back() == "qt")) commands.pop_back();
+        return commands;
+    }
+
+    QStringList logLines() const {
+        QFile file(QDir(cwd_.path()).filePath(TEngineeringFlash::LogFileName()));
+        if (!file.open(QIODevice::ReadOnly)) return {QStringLiteral("<no 1.txt>")};
+        return QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    static QProgressBar* progress(TMainWindowRig& rig) {
+        return qobject_cast<QProgressBar*>(rig.Window().WindowControl(QStringLiteral("RzProgressBar1")));
+    }
+
+    QStringList messages_;
+
+private:
+    QTemporaryDir cwd_;
+    QTemporaryDir files_;
+    QString oldCurrent_;
+};
+
+TEST_F(EngineeringFlashTest, PanelFileOfFiveRowsSendsRowFiveThenTheFirstGroupOnce) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel);
+    rig.Connect(2);
+    const Rows rows = hexrec::Rows(5);
+    const auto commands = run(rig, writeHex(rows));
+
+    // Rows 6 to 8 are in the table but empty: the group at row 5 carries row 5 alone.
+    const std::string group5 = hexrec::Group(4, slice(rows, 4, 5));
+    EXPECT_EQ(commands, (std::vector<std::string>{"BL", "EE", group5, hexrec::Group(0, slice(rows, 0, 4))}));
+    const BootState boot = rig.Emulator().Panel().boot;
+    EXPECT_TRUE(boot.completed);
+    EXPECT_EQ(boot.Image(), flat(rows));
+    // Two lines for the one attempt of row 5's group; the first group is not recorded.
+    EXPECT_EQ(logLines(), (QStringList{QString::fromStdString(group5), QStringLiteral("+0001004OK")}));
+    EXPECT_EQ(progress(rig)->maximum(), (9 - 1) / 4 + 103);
+    EXPECT_EQ(progress(rig)->value(), progress(rig)->maximum());
+    EXPECT_TRUE(messages_.isEmpty());
+    EXPECT_FALSE(rig.LogLines().contains(WriteError));
+}
+
+TEST_F(EngineeringFlashTest, ModuleFileOfNineRowsClosesWithTheCheckSums) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Module);
+    rig.Connect(1);
+    const Rows rows = hexrec::Rows(9);
+    const auto commands = run(rig, writeHex(rows));
+
+    // Groups at rows 1, 5 and 9; the third is row 9 and three rows of 16 x "FF".
+    Rows third = slice(rows, 8, 9);
+    third.insert(third.end(), 3, std::vector<uint8_t>(16, 0xFF));
+    const uint8_t c1 = hexrec::Xor(flat(slice(rows, 0, 4)));
+    const uint8_t c2 = hexrec::Xor(flat(slice(rows, 4, 8)));
+    const uint8_t c3 = hexrec::Xor(flat(third));
+    char sums[9];
+    std::snprintf(sums, sizeof sums, "%02X%02X0000", c1 ^ c2, c3);
+    EXPECT_EQ(commands, (std::vector<std::string>{"BE", hexrec::Group(0, slice(rows, 0, 4)),
+                                                  hexrec::Group(4, slice(rows, 4, 8)), hexrec::Group(8, third),
+                                                  std::string("EE") + sums}));
+    const BootState boot = rig.Emulator().Module().boot;
+    EXPECT_TRUE(boot.completed);
+    EXPECT_EQ(boot.closingCheck, sums);
+    std::vector<uint8_t> image = flat(rows);
+    image.insert(image.end(), 48, 0xFF);
+    EXPECT_EQ(boot.Image(), image);
+    EXPECT_EQ(logLines().size(), 6);
+    EXPECT_EQ(progress(rig)->value(), progress(rig)->maximum());
+}
+
+struct FailureCase {
+    const char* name;
+    bool bootLoader;     // the panel answers from its boot loader
+    int rows;            // byte rows in the file; -1: OK without reading a file
+    bool badEcho;        // the group of row 5 is answered with another record number
+    std::vector<std::string> commands;  // what the device receives ("W" = the group of row 5)
+    QString memoLine;    // the error line in the log pane, if any
+    bool messageBox;     // a conversion error reported in a message box
+    int logLines;        // lines in 1.txt
+};
+
+class EngineeringFailureTest : public EngineeringFlashTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(EngineeringFailureTest, EndsTheConnection) {
+    const FailureCase& c = GetParam();
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel);
+    if (c.bootLoader) rig.Emulator().SetBootLoader(true);
+    const Rows rows = hexrec::Rows(std::max(c.rows, 0));
+    const std::string group5 = hexrec::Group(4, slice(rows, 4, 5));
+    if (c.badEcho) rig.Emulator().SetReply(group5, "+0001999OK\r\n");
+    // A device answering from its boot loader leaves the disconnect button disabled: wait for
+    // the idle worker instead.
+    rig.Connect(2, QStringLiteral("0001"), QStringLiteral("000A"), QStringLiteral("9471"), QStringLiteral("9471"), false);
+    ASSERT_TRUE(WaitUntil([&] { return rig.Window().MainThread() && rig.Window().MainThread()->Idle(); }));
+
+    std::vector<std::string> expected;
+    for (const std::string& command : c.commands) expected.push_back(command == "W" ? group5 : command);
+    EXPECT_EQ(run(rig, c.rows < 0 ? QString() : writeHex(rows)), expected);
+    EXPECT_EQ(rig.LogLines().contains(c.memoLine), !c.memoLine.isEmpty());
+    EXPECT_EQ(messages_.size(), c.messageBox ? 1 : 0);
+    EXPECT_EQ(logLines().size(), c.logLines) << logLines().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(rig.Emulator().Panel().boot.completed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EngineeringFlash, EngineeringFailureTest,
+    ::testing::Values(
+        FailureCase{"BootLoaderPanelBadEcho", true, 5, true, {"EE", "W", "W", "W"}, WriteError, false, 6},
+        FailureCase{"FewerThanFiveRows", false, 3, false, {"BL", "EE"}, QString(), true, 0},
+        FailureCase{"NoFileRead", false, -1, false, {}, QString(), false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

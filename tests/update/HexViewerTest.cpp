@@ -1,0 +1,132 @@
+// The Intel HEX viewer: rows of 16 bytes from address 0, "FF" for missing bytes, data records
+// only, reading stopped by a record out of place.
+#include "update/FormUpdateInsertion.h"
+
+#include "HexRecords.h"
+#include "ui/QtApp.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using hexrec::Bytes;
+using hexrec::Record;
+
+QString ff(int count) {
+    QStringList cells;
+    for (int i = 0; i < count; ++i) cells << QStringLiteral("FF");
+    return cells.join(QLatin1Char(' '));
+}
+
+QString bytesText(const std::vector<uint8_t>& bytes) {
+    QStringList cells;
+    for (uint8_t b : bytes) cells << QString::asprintf("%02X", b);
+    return cells.join(QLatin1Char(' '));
+}
+
+// A row as "label|c1 c2 ... c16"; empty cells stay empty.
+QString rowText(const TformUpdateInsertion& viewer, int row) {
+    QStringList cells;
+    for (int c = 1; c <= 16; ++c) cells << viewer.Cell(row, c);
+    return viewer.RowLabel(row) + QLatin1Char('|') + cells.join(QLatin1Char(' '));
+}
+
+const QString EmptyRow = QStringLiteral("|") + QString(15, QLatin1Char(' '));
+
+struct ViewerCase {
+    const char* name;
+    std::vector<std::string> lines;
+    QStringList rows;  // the table's rows from row 1 on
+};
+
+class HexViewerTest : public ::testing::TestWithParam<ViewerCase>, public WithQtApp {
+protected:
+    QString write(const std::vector<std::string>& lines, const QString& name = QStringLiteral("fw.hex")) {
+        QFile file(dir_.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        for (const std::string& line : lines) file.write((line + "\r\n").c_str());
+        return file.fileName();
+    }
+
+    QStringList rows() const {
+        QStringList list;
+        for (int r = 1; r < viewer_.RowCount(); ++r) list << rowText(viewer_, r);
+        return list;
+    }
+
+    QTemporaryDir dir_;
+    TformUpdateInsertion viewer_;
+};
+
+// Rows 1..8 of a table where only the first `n` rows are given.
+QStringList table(QStringList given) {
+    while (given.size() < 8) given << EmptyRow;
+    return given;
+}
+
+TEST_P(HexViewerTest, ShowsTheDataRecords) {
+    const QString path = write(GetParam().lines);
+    viewer_.ReadHexFile(path);
+    EXPECT_EQ(viewer_.etPath->text(), path);
+    EXPECT_EQ(rows(), GetParam().rows);
+}
+
+const auto row0 = Bytes(16, 0);
+const auto row1 = Bytes(16, 1);
+
+INSTANTIATE_TEST_SUITE_P(
+    HexViewer, HexViewerTest,
+    ::testing::Values(
+        ViewerCase{"TwoFullRows",
+                   {Record(0x0000, row0), Record(0x0010, row1), hexrec::EndOfFile()},
+                   table({"00000|" + bytesText(row0), "00010|" + bytesText(row1)})},
+        ViewerCase{"FirstRecordAt0010", {Record(0x0010, row1)}, table({"00000|" + ff(16), "00010|" + bytesText(row1)})},
+        ViewerCase{"FirstRecordAt0020StopsAtOnce", {Record(0x0020, row1), Record(0x0030, row0)}, table({"00000|" + ff(16)})},
+        ViewerCase{"FourBytesAtOffset8",
+                   {Record(0x0008, {0xAA, 0xBB, 0xCC, 0xDD})},
+                   table({"00000|" + ff(8) + " AA BB CC DD " + ff(4)})},
+        ViewerCase{"TwoRecordsInOneRow",
+                   {Record(0x0000, {0x01, 0x02}), Record(0x0004, {0x03}), Record(0x0010, {0x04})},
+                   table({"00000|01 02 FF FF 03 " + ff(11), "00010|04 " + ff(15)})},
+        ViewerCase{"OtherRecordTypesChangeNothing",
+                   {Record(0x0000, {0x00, 0x00}, 4), Record(0x0000, row0), Record(0x0000, {0, 0, 0, 0}, 5),
+                    Record(0x0000, {0x12}, 2), Record(0x0010, row1), hexrec::EndOfFile()},
+                   table({"00000|" + bytesText(row0), "00010|" + bytesText(row1)})},
+        ViewerCase{"GapStopsAndPads", {Record(0x0000, {0x01}), Record(0x0030, row1)}, table({"00000|01 " + ff(15)})},
+        ViewerCase{"StepBackStops",
+                   {Record(0x0000, row0), Record(0x0010, {0x01}), Record(0x0000, row1)},
+                   table({"00000|" + bytesText(row0), "00010|01 " + ff(15)})},
+        ViewerCase{"RecordCrossingTheRowStops",
+                   {Record(0x0000, {0x01}), Record(0x0008, row1)},
+                   table({"00000|01 " + ff(15)})},
+        ViewerCase{"OverlappingRecordStops",
+                   {Record(0x0000, {0x01, 0x02, 0x03}), Record(0x0001, {0x09})},
+                   table({"00000|01 02 03 " + ff(13)})},
+        ViewerCase{"NonHexAddressEndsWithoutPadding",
+                   {Record(0x0000, {0x01, 0x02}), ":0100G00055AA"},
+                   table({"00000|01 02" + QString(14, QLatin1Char(' '))})},
+        ViewerCase{"NoDataRecords", {hexrec::EndOfFile()}, table({"00000|" + ff(16)})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HexViewerTest, TableGrowsWithTheFileAndShrinksForTheNext) {
+    std::vector<std::string> lines;
+    for (int r = 0; r < 20; ++r) lines.push_back(Record(r * 16, Bytes(16, r)));
+    viewer_.ReadHexFile(write(lines, QStringLiteral("long.hex")));
+    EXPECT_EQ(viewer_.RowCount(), 21);
+    EXPECT_EQ(viewer_.RowLabel(20), QStringLiteral("00130"));
+    EXPECT_EQ(rowText(viewer_, 20), "00130|" + bytesText(Bytes(16, 19)));
+
+    viewer_.ReadHexFile(write({Record(0, row0)}, QStringLiteral("short.hex")));
+    EXPECT_EQ(viewer_.RowCount(), TformUpdateInsertion::MinRows);
+    EXPECT_EQ(rows(), table({"00000|" + bytesText(row0)}));
+
+    // A file that cannot be read leaves the emptied table.
+    viewer_.ReadHexFile(dir_.filePath(QStringLiteral("absent.hex")));
+    EXPECT_EQ(rows(), table({}));
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// The offered firmware update end to end: the real window offscreen, the update dialog and its
+// flashing thread against the emulator's boot loader.
+#include "HexRecords.h"
+#include "guisupport/MainWindowRig.h"
+#include "engine/MainThread.h"
+#include "ui/MainWindow.h"
+#include "update/FirmwareImage.h"
+#include "update/FormUpdateIns.h"
+#include "update/UpdateWindows.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString ImageVersion = QStringLiteral("TVX v.000.045");
+
+// The version line, `records` data records of 16 bytes from address 0, the end-of-file record.
+QStringList makeImage(const std::vector<std::vector<uint8_t>>& rows) {
+    QStringList lines{ImageVersion};
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        lines << QString::fromStdString(hexrec::Record(static_cast<int>(r * 16), rows[r]));
+    lines << QString::fromStdString(hexrec::EndOfFile());
+    return lines;
+}
+
+std::vector<uint8_t> flat(const std::vector<std::vector<uint8_t>>& rows) {
+    std::vector<uint8_t> bytes;
+    for (const auto& row : rows) bytes.insert(bytes.end(), row.begin(), row.end());
+    return bytes;
+}
+
+std::vector<std::vector<uint8_t>> slice(const std::vector<std::vector<uint8_t>>& rows, std::size_t from, std::size_t to) {
+    return {rows.begin() + static_cast<long>(from), rows.begin() + static_cast<long>(std::min(to, rows.size()))};
+}
+
+long countOf(const std::vector<std::string>& commands, const std::string& command) {
+    return std::count(commands.begin(), commands.end(), command);
+}
+
+bool hasPrefix(const std::vector<std::string>& commands, const std::string& prefix) {
+    return std::any_of(commands.begin(), commands.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+}
+
+// Answers the connection-type dialog, should it open, with Cancel and notes that it opened.
+QPointer<QTimer> noteConnectDialogs(bool& shown) {
+    return AnswerNextModal("TformConnectionType", [&shown](QWidget* w) {
+        shown = true;
+        static_cast<QDialog*>(w)->reject();
+    }, 60s);
+}
+
+struct OfferFixture {
+    explicit OfferFixture(const QStringList& image) {
+        rig.SetFirmwareImages(TFirmwareImage(image), TFirmwareImage());
+    }
+    TformUpdateIns& dialog() { return rig.UpdateWindows().formUpdateIns(); }
+    int mode() { return rig.Window().UpdateMode; }
+    bool workerIdle() { return rig.Window().MainThread() && rig.Window().MainThread()->Idle(); }
+
+    TMainWindowRig rig{DeviceEmulator::Kind::Panel};
+};
+
+TEST(UpdateOffer, FlashesTheImageAndReconnectsWithTheStoredSettings) {
+    // Nine records and the end-of-file record: groups at lines 5 and 9, then lines 1 to 4.
+    const auto rows = hexrec::Rows(9);
+    OfferFixture f(makeImage(rows));
+    f.rig.Emulator().UpdatePanel([](PanelState& p) { p.boot.firmwareVersion = "VER Torvix 000.045"; });
+    // The offer disables the page commands at once: wait for the dialog, not for the buttons.
+    f.rig.Connect(2, QStringLiteral("0001"), QStringLiteral("000A"), QStringLiteral("9471"), QStringLiteral("9471"), false);
+    TformUpdateIns& d = f.dialog();
+    ASSERT_TRUE(WaitUntil([&] { return d.isVisible(); }));
+    EXPECT_FALSE(f.rig.Window().isEnabled());
+    EXPECT_TRUE(d.btnExit->isEnabled());
+    EXPECT_EQ(d.btnExit->text(), QStringLiteral("Выйти без перепрошивки"));
+    EXPECT_EQ(d.lbOldName->text(), QStringLiteral("VER Torvix 000.038"));
+    EXPECT_EQ(d.lbNewName->text(), ImageVersion);
+    EXPECT_FALSE(d.lbTimeAfter->isVisible());
+
+    f.rig.Emulator().ClearLog();
+    d.btnUpdateVer->click();
+    EXPECT_FALSE(d.btnUpdateVer->isEnabled());
+    EXPECT_TRUE(d.lbTimeAfter->isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return f.mode() == 3; }, 45s)) << d.lbError->text().toStdString();
+
+    const auto commands = f.rig.Emulator().Commands();
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands[0], "BL");
+    EXPECT_EQ(commands[1], "EE");
+    EXPECT_EQ(std::vector<std::string>(commands.begin() + 2, commands.end()),
+              (std::vector<std::string>{hexrec::Group(4, slice(rows, 4, 8)), hexrec::Group(8, slice(rows, 8, 12)),
+                                        hexrec::Group(0, slice(rows, 0, 4))}));
+    const BootState boot = f.rig.Emulator().Panel().boot;
+    EXPECT_TRUE(boot.completed);
+    EXPECT_EQ(boot.Image(), flat(rows));
+
+    EXPECT_EQ(d.lbError->text(), QStringLiteral("Перепрошивка успешно завершена!"));
+    EXPECT_TRUE(d.lbError->styleSheet().contains(QStringLiteral("#008000")));
+    EXPECT_EQ(d.btnExit->text(), QStringLiteral("Завершить перепрошивку"));
+    EXPECT_TRUE(d.btnExit->isEnabled());
+    EXPECT_FALSE(d.lbNewName->isVisible());
+    EXPECT_EQ(d.lbOldName->text(), ImageVersion);
+    EXPECT_EQ(f.rig.Window().StatusText(1), ImageVersion);
+    EXPECT_EQ(d.RzProgressBar1->value(), d.RzProgressBar1->maximum());
+    EXPECT_EQ(d.RzProgressBar1->maximum(), (11 - 1) / 4 + 103);
+
+    // Exit reconnects without the connection dialogs; the flashed panel is offered nothing.
+    bool dialogsShown = false;
+    QPointer<QTimer> guard = noteConnectDialogs(dialogsShown);
+    AnswerNextModal("TformExitMessage", [](QWidget* w) { static_cast<QDialog*>(w)->accept(); }, 30s);
+    d.btnExit->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(f.rig.Window().isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return f.rig.ActionEnabled("tbtnDisconnect") && f.mode() == 0 && f.workerIdle(); }));
+    delete guard.data();
+    EXPECT_FALSE(dialogsShown);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return f.rig.Window().StatusText(1) == QStringLiteral("VER Torvix 000.045"); }));
+}
+
+TEST(UpdateOffer, BootLoaderDeviceWithAFailedLineAsksForTheSettingsOnExit) {
+    // Four records only: the single group is the one of lines 1 to 4, record number 0000.
+    const auto rows = hexrec::Rows(4);
+    OfferFixture f(makeImage(rows));
+    f.rig.Emulator().SetBootLoader(true);
+    const std::string group = hexrec::Group(0, rows);
+    f.rig.Emulator().SetReply(group, "+0001999OK\r\n");  // "OK", but another record number
+    // A device answering from its boot loader leaves the page commands disabled.
+    f.rig.Connect(2, QStringLiteral("0001"), QStringLiteral("000A"), QStringLiteral("9471"), QStringLiteral("9471"), false);
+    TformUpdateIns& d = f.dialog();
+    ASSERT_TRUE(WaitUntil([&] { return d.isVisible(); }));
+    EXPECT_FALSE(d.btnExit->isEnabled());  // a device without working firmware must be flashed
+    EXPECT_EQ(d.lbOldName->text(), QStringLiteral("VER BootLdr 001.000"));
+
+    f.rig.Emulator().ClearLog();
+    d.btnUpdateVer->click();
+    EXPECT_FALSE(d.btnExit->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return d.lbError->text() == QStringLiteral("В процессе перепрошивки возникли ошибки!"); }, 30s));
+    EXPECT_EQ(f.mode(), 2);
+    EXPECT_TRUE(d.lbError->styleSheet().contains(QStringLiteral("#FF0000")));
+    EXPECT_TRUE(d.btnExit->isEnabled());
+    EXPECT_FALSE(d.btnUpdateVer->isEnabled());
+
+    const auto commands = f.rig.Emulator().Commands();
+    EXPECT_EQ(countOf(commands, "BL"), 0);
+    EXPECT_EQ(countOf(commands, "EE"), 1);
+    EXPECT_EQ(countOf(commands, group), 3);
+    EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](const std::string& c) { return c[0] == 'W'; }), 3);
+    EXPECT_FALSE(f.rig.Emulator().Panel().boot.completed);
+
+    bool dialogsShown = false;
+    QPointer<QTimer> guard = noteConnectDialogs(dialogsShown);
+    d.btnExit->click();
+    delete guard.data();
+    EXPECT_TRUE(dialogsShown);
+    EXPECT_FALSE(d.btnExit->isEnabled());
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(f.rig.Window().isEnabled());
+    EXPECT_FALSE(f.rig.Window().Connected());
+}
+
+TEST(UpdateOffer, DecliningKeepsTheConnection) {
+    OfferFixture f(makeImage(hexrec::Rows(4)));
+    // The offer disables the page commands at once: wait for the dialog, not for the buttons.
+    f.rig.Connect(2, QStringLiteral("0001"), QStringLiteral("000A"), QStringLiteral("9471"), QStringLiteral("9471"), false);
+    TformUpdateIns& d = f.dialog();
+    ASSERT_TRUE(WaitUntil([&] { return d.isVisible() && f.workerIdle(); }));
+    EXPECT_FALSE(f.rig.Window().isEnabled());
+    TController* controller = f.rig.Window().Controller();
+    f.rig.Emulator().ClearLog();
+    // While the offer is shown the main window stays open.
+    EXPECT_FALSE(f.rig.Window().close());
+    EXPECT_TRUE(f.rig.Window().Connected());
+
+    d.btnExit->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(f.rig.Window().isEnabled());
+    EXPECT_EQ(f.mode(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return f.rig.ActionEnabled("tbtnRead") && f.rig.ActionEnabled("tbtnDisconnect"); }));
+    EXPECT_EQ(f.rig.Window().Controller(), controller);
+    EXPECT_FALSE(hasPrefix(f.rig.Emulator().Commands(), "id="));
+    EXPECT_FALSE(hasPrefix(f.rig.Emulator().Commands(), "BL"));
+}
+
+TEST(UpdateOffer, ExitWhileFlashingStopsTheThreadWithoutAVerdict) {
+    const auto rows = hexrec::Rows(60);
+    OfferFixture f(makeImage(rows));
+    // The offer disables the page commands at once: wait for the dialog, not for the buttons.
+    f.rig.Connect(2, QStringLiteral("0001"), QStringLiteral("000A"), QStringLiteral("9471"), QStringLiteral("9471"), false);
+    TformUpdateIns& d = f.dialog();
+    ASSERT_TRUE(WaitUntil([&] { return d.isVisible() && f.workerIdle(); }));
+    f.rig.Emulator().ClearLog();
+    d.btnUpdateVer->click();
+    auto groupsSent = [&] {
+        const auto commands = f.rig.Emulator().Commands();
+        return std::count_if(commands.begin(), commands.end(), [](const std::string& c) { return c[0] == 'W'; });
+    };
+    ASSERT_TRUE(WaitUntil([&] { return groupsSent() >= 1; }, 30s));
+    EXPECT_TRUE(d.btnExit->isEnabled());
+
+    bool dialogsShown = false;
+    QPointer<QTimer> guard = noteConnectDialogs(dialogsShown);
+    AnswerNextModal("TformExitMessage", [](QWidget* w) { static_cast<QDialog*>(w)->accept(); }, 30s);
+    d.btnExit->click();
+    delete guard.data();
+    // Stopped under way: no success or failure text, the mode says failed, and the
+    // reconnect asks for the settings.
+    EXPECT_FALSE(d.Flashing());
+    EXPECT_EQ(d.lbError->text(), QStringLiteral("Идет загрузка новой версии прошивки..."));
+    EXPECT_EQ(f.mode(), 2);
+    EXPECT_TRUE(dialogsShown);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(f.rig.Window().isEnabled());
+    const long sent = groupsSent();
+    EXPECT_LT(sent, 15);  // the image has 15 groups; the stop came long before the last
+    EXPECT_FALSE(f.rig.Emulator().Panel().boot.completed);
+}
+
+TEST(UpdateOffer, ImageWithoutRecordsFailsBeforeAnyCommand) {
+    OfferFixture f(QStringList{ImageVersion, QString::fromStdString(hexrec::EndOfFile())});
+    // The offer disables the page commands at once: wait for the dialog, not for the buttons.
+    f.rig.Connect(2, QStringLiteral("0001"), QStringLiteral("000A"), QStringLiteral("9471"), QStringLiteral("9471"), false);
+    TformUpdateIns& d = f.dialog();
+    ASSERT_TRUE(WaitUntil([&] { return d.isVisible() && f.workerIdle(); }));
+    f.rig.Emulator().ClearLog();
+    d.btnUpdateVer->click();
+    ASSERT_TRUE(WaitUntil([&] { return d.lbError->text() == QStringLiteral("В процессе перепрошивки возникли ошибки!"); }));
+    EXPECT_EQ(f.mode(), 2);
+    EXPECT_TRUE(f.rig.Emulator().Commands().empty());
+    EXPECT_EQ(f.rig.Emulator().Panel().boot.eraseCount, 0);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+#include "update/EngineeringFlash.h"
+
+#include "engine/Controller.h"
+#include "engine/MainThread.h"
+#include "engine/UiCalls.h"
+#include "engine/WaitPumping.h"
+#include "link/Hex.h"
+#include "ui/MainWindow.h"
+#include "update/BootLine.h"
+#include "update/FormUpdateInsertion.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr int LinePauseMs = 40;
+constexpr uint32_t FinalWaitMs = 15000;
+constexpr int32_t FinalStepMs = 150;
+const QString EraseError = QStringLiteral("ОШИБКА! Прошивка не обновлена! Не удалось стереть содержимое флэш.");
+const QString WriteError = QStringLiteral("ОШИБКА! Прошивка не обновлена! Не удалось записать строку из файла прошивки.");
+
+void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+TEngineeringFlash::TEngineeringFlash(TformMain& main, TformUpdateInsertion& hexViewer)
+    : formMain(main), viewer(hexViewer) {}
+
+void TEngineeringFlash::Run() {
+    if (viewer.exec() != QDialog::Accepted) return;
+    log_.setFileName(LogFileName());
+    if (!log_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QMessageBox::critical(&formMain, QStringLiteral("Error"),
+                              QStringLiteral("Не удалось создать файл %1: %2").arg(LogFileName(), log_.errorString()));
+        return;
+    }
+    progress_ = qobject_cast<QProgressBar*>(formMain.WindowControl(QStringLiteral("RzProgressBar1")));
+    if (progress_) progress_->setValue(progress_->minimum());
+
+    TController* c = formMain.Controller();
+    if (!c) {
+        log_.close();
+        return;
+    }
+    QString error;
+    if (!viewer.etPath->text().isEmpty()) {
+        try {
+            flash(*c);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+    }
+    finish(*c);
+    log_.close();
+    if (!error.isEmpty())
+        QMessageBox::critical(&formMain, QStringLiteral("Error"),
+                              QStringLiteral("Прошивка прервана: ошибка в данных прошивки (%1).").arg(error));
+}
+
+void TEngineeringFlash::flash(TController& c) {
+    // The worker keeps its hands off the port: no poll, no new command, nothing under way.
+    c.PollSuspended.store(true);
+    c.BeginBusy();
+    QCoreApplication::processEvents();
+    if (TMainThread* worker = formMain.MainThread())
+        formMain.UiCalls()->WaitServing([worker] { return worker->Idle() || worker->Finished(); });
+
+    const int rows = viewer.RowCount();
+    if (progress_) progress_->setRange(0, (rows - 1) / 4 + 103);
+
+    const bool module = c.Major >= 100;
+    std::string answer;
+    if (!module) {
+        if (c.VersionText.find("BootLdr") == std::string::npos) {
+            c.SendBootCommand("BL", answer, true);
+            step();
+        }
+    } else {
+        step();
+        bool erased = false;
+        for (int attempt = 0; attempt < 3 && !erased; ++attempt) erased = c.SendEraseCommand("BE", answer, true);
+        if (!erased) return;
+    }
+
+    step();
+    if (!module) {
+        bool erased = false;
+        for (int attempt = 0; attempt < 3 && !erased; ++attempt) erased = c.SendEraseCommand("EE", answer, true);
+        if (!erased) {
+            addMemoLine(EraseError);
+            return;
+        }
+    }
+    step();
+
+    bool ok = true;
+    for (int r = module ? 1 : 5; r < rows && ok; r += 4) {
+        uint8_t check = 0;
+        const std::string command = groupCommand(r, check);
+        addModuleSum(check);
+        ok = sendGroup(c, command);
+        if (ok) step();
+    }
+
+    if (ok && !module) {
+        // The group of rows 1 to 4 goes last, once: until it is written the panel stays in its
+        // boot loader.
+        uint8_t check = 0;
+        const std::string command = groupCommand(1, check);
+        ok = c.SendFlashLine(command, answer, true);
+        pause(LinePauseMs);
+        if (ok) step();
+    }
+    if (ok && module) {
+        std::string closing = "EE";
+        for (uint8_t sum : moduleSums_) closing += HexN(sum, 2);
+        ok = false;
+        for (int attempt = 0; attempt < 3 && !ok; ++attempt) ok = c.SendEraseCommand(closing, answer, true);
+    }
+
+    if (ok) {
+        WaitPumping(FinalWaitMs, [this] { step(); }, FinalStepMs);
+        if (progress_) progress_->setValue(progress_->maximum());
+    } else {
+        addMemoLine(WriteError);
+    }
+}
+
+std::string TEngineeringFlash::groupCommand(int first, uint8_t& check) const {
+    std::string data;
+    for (int row = first; row < first + 4; ++row) {
+        if (row < viewer.RowCount()) {
+            for (int column = 1; column <= 16; ++column) data += viewer.Cell(row, column).toLatin1().toStdString();
+        } else {
+            data += std::string(32, 'F');
+        }
+    }
+    const TBootLine line = BootLineCommand(viewer.RowLabel(first).left(4).toLatin1().toStdString(), data);
+    check = line.Check;
+    return line.Command;
+}
+
+bool TEngineeringFlash::sendGroup(TController& c, const std::string& command) {
+    bool good = false;
+    for (int attempt = 0; attempt < 3 && !good; ++attempt) {
+        std::string answer;
+        writeLog(command);
+        const bool sent = c.SendFlashLine(command, answer, true);
+        writeLog(TrimText(answer));
+        good = GoodEcho(command, sent, answer);
+        pause(LinePauseMs);
+    }
+    return good;
+}
+
+void TEngineeringFlash::addModuleSum(uint8_t check) {
+    // Groups 1 and 2 go into sum 1, 3 and 4 into sum 2, ..., group 9 into sum 1 again.
+    moduleSums_[static_cast<std::size_t>((group_ + 1) / 2 - 1)] ^= check;
+    group_ = group_ == 8 ? 1 : group_ + 1;
+}
+
+void TEngineeringFlash::writeLog(const std::string& line) {
+    log_.write(line.data(), static_cast<qint64>(line.size()));
+    log_.write("\n", 1);
+    log_.flush();
+}
+
+void TEngineeringFlash::step() {
+    if (progress_) progress_->setValue(std::min(progress_->value() + 1, progress_->maximum()));
+}
+
+void TEngineeringFlash::finish(TController& c) {
+    c.PollSuspended.store(false);
+    c.EndBusy();
+    pause(100);
+    // Ends the connection through a queued press of the disconnect button.
+    c.ConnectFailed();
+}
+
+void TEngineeringFlash::addMemoLine(const QString& text) { formMain.LogPane()->appendPlainText(text); }
