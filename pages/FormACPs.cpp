@@ -1,4 +1,5 @@
 #include "pages/FormACPs.h"
+#include "pages/PageControls.h"
 
 #include <QFrame>
 #include <QGroupBox>
@@ -61,13 +62,6 @@ const QRect kLayoutPanel(3, 18, 424, 136);
 const QRect kSliderAt(5, 78, 414, 55);
 constexpr int kCaptionTop = 22;
 constexpr int kEditTop = 54;
-
-template <typename T>
-T* Named(T* object, const QString& name)
-{
-    object->setObjectName(name);
-    return object;
-}
 
 QLabel* Caption(const QString& text, const QRect& at, QWidget* parent, Qt::Alignment align = Qt::AlignCenter)
 {

@@ -1,4 +1,5 @@
 #include "pages/FormCodes.h"
+#include "pages/PageControls.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -31,15 +32,6 @@ struct TFactoryCode {
 constexpr std::array kFactoryCodes{TFactoryCode{1, "9471", false}, TFactoryCode{2, "9358", true}};
 constexpr std::array kFactoryPartitions{1, 2};
 
-template <typename T>
-T* named(T* widget, const QString& name, const char* hint = nullptr)
-{
-    widget->setObjectName(name);
-    if (hint)
-        widget->setProperty("hint", QString::fromUtf8(hint));
-    return widget;
-}
-
 QLabel* heading(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
@@ -49,7 +41,7 @@ QLabel* heading(const QString& text, QWidget* parent)
 
 QLineEdit* codeEdit(const QString& name, const char* hint, QWidget* parent)
 {
-    auto* edit = named(new QLineEdit(parent), name, hint);
+    auto* edit = Named(new QLineEdit(parent), name, hint);
     edit->setInputMask(kCodeMask);
     edit->setText(QString::fromUtf8(hint));
     edit->setAlignment(Qt::AlignCenter);
@@ -60,7 +52,7 @@ QLineEdit* codeEdit(const QString& name, const char* hint, QWidget* parent)
 // A disabled, read-only edit that only paints a row's background behind its boxes.
 QLineEdit* rowBackground(const QString& name, QWidget* parent)
 {
-    auto* edit = named(new QLineEdit(parent), name);
+    auto* edit = Named(new QLineEdit(parent), name);
     edit->setReadOnly(true);
     edit->setEnabled(false);
     edit->setFocusPolicy(Qt::NoFocus);
@@ -72,7 +64,7 @@ QLineEdit* rowBackground(const QString& name, QWidget* parent)
 
 QCheckBox* box(const QString& name, QWidget* parent)
 {
-    return named(new QCheckBox(parent), name, "false");
+    return Named(new QCheckBox(parent), name, "false");
 }
 
 }  // namespace
@@ -98,13 +90,13 @@ void TformCodes::buildControls()
     auto* pageLayout = new QVBoxLayout(content);
     pageLayout->setContentsMargins(10, 10, 10, 10);
 
-    auto* group = named(new QGroupBox(kCaption, content), QStringLiteral("GroupBox1"));
+    auto* group = Named(new QGroupBox(kCaption, content), QStringLiteral("GroupBox1"));
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->setSpacing(8);
 
     // The programming code.
     auto* programming = new QHBoxLayout;
-    auto* label = named(new QLabel(QStringLiteral("Код для программирования"), group), QStringLiteral("Label1"));
+    auto* label = Named(new QLabel(QStringLiteral("Код для программирования"), group), QStringLiteral("Label1"));
     meMCode = AddControl(codeEdit(QStringLiteral("meMCode"), "9563", group));
     label->setBuddy(meMCode);
     programming->addWidget(label);
@@ -114,7 +106,7 @@ void TformCodes::buildControls()
     groupLayout->addLayout(programming);
 
     // The table of user codes: number, code, six partition boxes, duress box.
-    auto* table = named(new QGroupBox(group), QStringLiteral("GroupBox2"));
+    auto* table = Named(new QGroupBox(group), QStringLiteral("GroupBox2"));
     auto* grid = new QGridLayout(table);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(2);
@@ -170,7 +162,7 @@ void TformCodes::buildControls()
     grid->setColumnStretch(kDuressColumn + 1, 1);
     groupLayout->addWidget(table);
 
-    auto* notes = named(new QLabel(QStringLiteral("* код для программирования используется для изменения настроек с клавиатуры.\n"
+    auto* notes = Named(new QLabel(QStringLiteral("* код для программирования используется для изменения настроек с клавиатуры.\n"
                                                   "* коды используются для постановки/снятия с охраны.\n"
                                                   "* 24-часовой раздел не имеет кода постановки/снятия."),
                                    group),

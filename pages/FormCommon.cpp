@@ -1,4 +1,5 @@
 #include "pages/FormCommon.h"
+#include "pages/PageControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,28 +26,19 @@ const QString kCaption = QStringLiteral("Общие настройки");
 // Four digit positions, each optional; an unfilled one shows as '_'.
 const QString kKeyMask = QStringLiteral("0000;_");
 
-template <typename T>
-T* named(T* widget, const char* name, const char* hint = nullptr)
-{
-    widget->setObjectName(QLatin1String(name));
-    if (hint)
-        widget->setProperty("hint", QString::fromUtf8(hint));
-    return widget;
-}
-
 QLabel* label(const QString& text, const char* name, QWidget* parent)
 {
-    return named(new QLabel(text, parent), name);
+    return Named(new QLabel(text, parent), name);
 }
 
 QGroupBox* group(const QString& title, const char* name, QWidget* parent)
 {
-    return named(new QGroupBox(title, parent), name);
+    return Named(new QGroupBox(title, parent), name);
 }
 
 QComboBox* numberList(int first, int last, const char* name, const char* hint, QWidget* parent)
 {
-    auto* combo = named(new QComboBox(parent), name, hint);
+    auto* combo = Named(new QComboBox(parent), name, hint);
     for (int n = first; n <= last; ++n)
         combo->addItem(QString::number(n));
     combo->setCurrentIndex(0);
@@ -107,51 +99,51 @@ void TformCommon::buildControls()
 
     // Value controls are registered in the page's component order as they are created.
     lbObjN = label(QStringLiteral("№ Объекта"), "lbObjN", RzGroupBox1);
-    etObjN = AddControl(named(new QLineEdit(RzGroupBox1), "etObjN", "0050"));
+    etObjN = AddControl(Named(new QLineEdit(RzGroupBox1), "etObjN", "0050"));
     etObjN->setMaxLength(4);
     etObjN->setMaximumWidth(80);
     lbSpeed = label(QStringLiteral("Скорость обмена (бит/с)"), "lbSpeed", RzGroupBox1);
-    cbSpeed = AddControl(named(new QComboBox(RzGroupBox1), "cbSpeed", "19200"));
+    cbSpeed = AddControl(Named(new QComboBox(RzGroupBox1), "cbSpeed", "19200"));
     cbSpeed->addItems({QStringLiteral("19200"), QStringLiteral("115200")});
     cbSpeed->setCurrentIndex(0);
     cbSpeed->setMaximumWidth(100);
     lbRstEv = label(QStringLiteral("Генерировать событие \nрестарта панели"), "lbRstEv", RzGroupBox1);
-    cbRstEv = AddControl(named(new QCheckBox(RzGroupBox1), "cbRstEv", "false"));
+    cbRstEv = AddControl(Named(new QCheckBox(RzGroupBox1), "cbRstEv", "false"));
 
     RzGroupBox2 = group(QStringLiteral("Параметры выходов"), "RzGroupBox2", RzGroupBox1);
     RzGroupBox3 = group(QStringLiteral("Тип управления"), "RzGroupBox3", RzGroupBox2);
-    rbAT = AddControl(named(new QRadioButton(QStringLiteral("AT командами"), RzGroupBox3), "rbAT", "false"));
+    rbAT = AddControl(Named(new QRadioButton(QStringLiteral("AT командами"), RzGroupBox3), "rbAT", "false"));
     rbAuto = AddControl(
-        named(new QRadioButton(QStringLiteral("Автоматический"), RzGroupBox3), "rbAuto", "true"));
+        Named(new QRadioButton(QStringLiteral("Автоматический"), RzGroupBox3), "rbAuto", "true"));
     rbAuto->setChecked(true);
     RzGroupBox4 = group(QStringLiteral("Значения"), "RzGroupBox4", RzGroupBox2);
     rbBothOff = AddControl(
-        named(new QRadioButton(QStringLiteral("Оба выкл."), RzGroupBox4), "rbBothOff", "true"));
+        Named(new QRadioButton(QStringLiteral("Оба выкл."), RzGroupBox4), "rbBothOff", "true"));
     rbBothOff->setChecked(true);
-    rbFOn = AddControl(named(new QRadioButton(QStringLiteral("1-й вкл."), RzGroupBox4), "rbFOn", "false"));
-    rbSOn = AddControl(named(new QRadioButton(QStringLiteral("2-й вкл."), RzGroupBox4), "rbSOn", "false"));
+    rbFOn = AddControl(Named(new QRadioButton(QStringLiteral("1-й вкл."), RzGroupBox4), "rbFOn", "false"));
+    rbSOn = AddControl(Named(new QRadioButton(QStringLiteral("2-й вкл."), RzGroupBox4), "rbSOn", "false"));
     rbBothOn =
-        AddControl(named(new QRadioButton(QStringLiteral("Оба вкл."), RzGroupBox4), "rbBothOn", "false"));
+        AddControl(Named(new QRadioButton(QStringLiteral("Оба вкл."), RzGroupBox4), "rbBothOn", "false"));
 
     lbMasterKey = label(QStringLiteral("Мастер-ключ"), "lbMasterKey", RzGroupBox1);
     const QString defaultKey = QString::fromStdString(TDevTorvix::DefaultMasterKey);
-    meMasterKey = AddControl(named(new QLineEdit(RzGroupBox1), "meMasterKey"));
+    meMasterKey = AddControl(Named(new QLineEdit(RzGroupBox1), "meMasterKey"));
     meMasterKey->setProperty("hint", defaultKey);
     meMasterKey->setProperty("protectedKey", true);  // kept protected in current.ini
     meMasterKey->setInputMask(kKeyMask);
     meMasterKey->setText(defaultKey);
     meMasterKey->setMaximumWidth(80);
 
-    btLamptest = named(new QPushButton(QStringLiteral("Тест светодиодов панели"), RzGroupBox1), "btLamptest");
+    btLamptest = Named(new QPushButton(QStringLiteral("Тест светодиодов панели"), RzGroupBox1), "btLamptest");
     btLamptest->setEnabled(false);
 
     RzGroupBox5 = group(QStringLiteral("Режим работы тревожных кнопок"), "RzGroupBox5", RzGroupBox1);
-    rbAlarmBtnOn = AddControl(named(new QRadioButton(QStringLiteral("Мгновенно срабатывают"), RzGroupBox5),
+    rbAlarmBtnOn = AddControl(Named(new QRadioButton(QStringLiteral("Мгновенно срабатывают"), RzGroupBox5),
                                     "rbAlarmBtnOn", "true"));
     rbAlarmBtnOn->setChecked(true);
     rbAlarmBtnOff = AddControl(
-        named(new QRadioButton(QStringLiteral("Выключены"), RzGroupBox5), "rbAlarmBtnOff", "false"));
-    rbAlarmBtnOn4 = AddControl(named(
+        Named(new QRadioButton(QStringLiteral("Выключены"), RzGroupBox5), "rbAlarmBtnOff", "false"));
+    rbAlarmBtnOn4 = AddControl(Named(
         new QRadioButton(QStringLiteral("Непрерывно держать 4 секунды"), RzGroupBox5), "rbAlarmBtnOn4", "true"));
 
     RzGroupBox6 = group(QStringLiteral("Дополнительный автотест"), "RzGroupBox6", RzGroupBox1);
@@ -160,12 +152,12 @@ void TformCommon::buildControls()
     Label2 = label(QStringLiteral("часов"), "Label2", RzGroupBox6);
 
     rgSyr = group(QStringLiteral("Сирена"), "rgSyr", RzGroupBox1);
-    cbSyr = AddControl(named(new QCheckBox(rgSyr), "cbSyr", ""));
+    cbSyr = AddControl(Named(new QCheckBox(rgSyr), "cbSyr", ""));
     lbSyr = label(QStringLiteral("Включение сирены при нажатии кнопки \"Экстренная помощь\""), "lbSyr", rgSyr);
     lbSyr->setWordWrap(true);
 
     RzGroupBox7 = group(QStringLiteral("Блокировка клавиатуры"), "RzGroupBox7", RzGroupBox1);
-    cbBK = AddControl(named(new QCheckBox(RzGroupBox7), "cbBK", "false"));
+    cbBK = AddControl(Named(new QCheckBox(RzGroupBox7), "cbBK", "false"));
     lbBK1 = label(QStringLiteral("Блокировать клавиатуру на"), "lbBK1", RzGroupBox7);
     cbBK3 = AddControl(numberList(5, 15, "cbBK3", "5", RzGroupBox7));
     lbBK2 = label(QStringLiteral("мин."), "lbBK2", RzGroupBox7);

@@ -1,4 +1,5 @@
 #include "pages/FormPartitions.h"
+#include "pages/PageControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,25 +25,6 @@ enum Column { Num, State, Quick1, Quick2, Empty, Siren, Hours24, Fire, ExitDelay
 // Widths of the cell frames under the check boxes, quick arming 1 to fire.
 constexpr int kFrameWidths[] = {53, 53, 88, 48, 48, 63};
 constexpr int kFirstRow = 2;
-
-template <typename T>
-T* named(T* widget, const QString& name, const QString& hint = QString())
-{
-    widget->setObjectName(name);
-    if (!hint.isNull())
-        widget->setProperty("hint", hint);
-    return widget;
-}
-
-QString numbered(const char* prefix, int number) { return QLatin1String(prefix) + QString::number(number); }
-
-QLabel* header(const QString& text, const char* name, QWidget* parent)
-{
-    auto* label = named(new QLabel(text, parent), QLatin1String(name));
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    return label;
-}
 
 // The number a handler reads from its sender's name at `pos`; 0 when there is none.
 int numberAt(const QObject* sender, int pos) { return sender->objectName().mid(pos, 1).toInt(); }
@@ -82,7 +64,7 @@ void TformPartitions::FormCreate()
 void TformPartitions::buildControls()
 {
     QWidget* content = Content();
-    auto* outer = named(new QGroupBox(QStringLiteral("Настройки разделов"), content), QStringLiteral("GroupBox1"));
+    auto* outer = Named(new QGroupBox(QStringLiteral("Настройки разделов"), content), QStringLiteral("GroupBox1"));
     auto* pageLayout = new QVBoxLayout(content);
     pageLayout->setContentsMargins(8, 8, 8, 8);
     pageLayout->addWidget(outer);
@@ -102,27 +84,27 @@ void TformPartitions::buildRows(QWidget* outer)
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(4);
 
-    grid->addWidget(header(QStringLiteral("№ раздела"), "lbNumHead", outer), 0, Num, 2, 1);
-    grid->addWidget(header(QStringLiteral("Состояние"), "lbStateHead", outer), 0, State, 2, 1);
-    lbQuick1Head = header(QStringLiteral("Быстрая постановка"), "lbQuick1Head", outer);
+    grid->addWidget(HeaderLabel(QStringLiteral("№ раздела"), "lbNumHead", outer), 0, Num, 2, 1);
+    grid->addWidget(HeaderLabel(QStringLiteral("Состояние"), "lbStateHead", outer), 0, State, 2, 1);
+    lbQuick1Head = HeaderLabel(QStringLiteral("Быстрая постановка"), "lbQuick1Head", outer);
     grid->addWidget(lbQuick1Head, 0, Quick1, 1, 2);
-    Label1 = header(QStringLiteral("1"), "Label1", outer);
+    Label1 = HeaderLabel(QStringLiteral("1"), "Label1", outer);
     grid->addWidget(Label1, 1, Quick1);
-    Label2 = header(QStringLiteral("2"), "Label2", outer);
+    Label2 = HeaderLabel(QStringLiteral("2"), "Label2", outer);
     grid->addWidget(Label2, 1, Quick2);
     // Heads the quick-arming-2 column alone in the narrow layout.
-    Label4 = header(QStringLiteral("Быстрая постановка"), "Label4", outer);
+    Label4 = HeaderLabel(QStringLiteral("Быстрая постановка"), "Label4", outer);
     Label4->hide();
     grid->addWidget(Label4, 0, Quick2, 2, 1);
-    lbEmptyHead = header(QStringLiteral("Ожидание пустого журнала"), "lbEmptyHead", outer);
+    lbEmptyHead = HeaderLabel(QStringLiteral("Ожидание пустого журнала"), "lbEmptyHead", outer);
     grid->addWidget(lbEmptyHead, 0, Empty, 2, 1);
-    grid->addWidget(header(QStringLiteral("Сирена\n(ОК2)"), "lbSirenHead", outer), 0, Siren, 2, 1);
-    grid->addWidget(header(QStringLiteral("24 часа"), "lb24hHead", outer), 0, Hours24, 2, 1);
-    grid->addWidget(header(QStringLiteral("Пожарный"), "lbFireHead", outer), 0, Fire, 2, 1);
-    grid->addWidget(header(QStringLiteral("Задержка на выход (сек.)"), "lbTimeINHead", outer), 0, ExitDelay, 2, 1);
+    grid->addWidget(HeaderLabel(QStringLiteral("Сирена\n(ОК2)"), "lbSirenHead", outer), 0, Siren, 2, 1);
+    grid->addWidget(HeaderLabel(QStringLiteral("24 часа"), "lb24hHead", outer), 0, Hours24, 2, 1);
+    grid->addWidget(HeaderLabel(QStringLiteral("Пожарный"), "lbFireHead", outer), 0, Fire, 2, 1);
+    grid->addWidget(HeaderLabel(QStringLiteral("Задержка на выход (сек.)"), "lbTimeINHead", outer), 0, ExitDelay, 2, 1);
 
     for (int i = 0; i < PartitionCount; ++i) {
-        auto* number = named(new QLabel(QString::number(i + 1), outer), numbered("lbNum", i + 1));
+        auto* number = Named(new QLabel(QString::number(i + 1), outer), Numbered("lbNum", i + 1));
         number->setAlignment(Qt::AlignCenter);
         grid->addWidget(number, kFirstRow + i, Num);
     }
@@ -130,7 +112,7 @@ void TformPartitions::buildRows(QWidget* outer)
     for (int column = 0; column < 6; ++column)
         for (int i = 0; i < PartitionCount; ++i) {
             const int n = column * PartitionCount + i;
-            auto* frame = named(new QLineEdit(outer), numbered("Edit", n + 1));
+            auto* frame = Named(new QLineEdit(outer), Numbered("Edit", n + 1));
             frame->setReadOnly(true);
             frame->setEnabled(false);
             frame->setFixedWidth(kFrameWidths[column]);
@@ -141,14 +123,14 @@ void TformPartitions::buildRows(QWidget* outer)
 
     // Value controls in the page's component order: column by column, partition 1 to 6.
     for (int i = 0; i < PartitionCount; ++i) {
-        etState[i] = AddControl(named(new QLineEdit(kStates[0], outer), numbered("etState", i + 1), kStates[0]));
+        etState[i] = AddControl(Named(new QLineEdit(kStates[0], outer), Numbered("etState", i + 1), kStates[0]));
         etState[i]->setEnabled(false);
         etState[i]->setFixedWidth(112);
         grid->addWidget(etState[i], kFirstRow + i, State);
     }
     for (int i = 0; i < PartitionCount; ++i) {
         // Lies over the state text; usable only when the ini file asks for it.
-        cbState[i] = AddControl(named(new QComboBox(outer), numbered("cbState", i + 1)));
+        cbState[i] = AddControl(Named(new QComboBox(outer), Numbered("cbState", i + 1)));
         for (const QString& state : kStates)
             cbState[i]->addItem(state);
         cbState[i]->setCurrentIndex(0);
@@ -164,24 +146,24 @@ void TformPartitions::buildRows(QWidget* outer)
                       {"cbSiren", cbSiren, Siren},    {"cb24h", cb24h, Hours24},      {"cbFire", cbFire, Fire}};
     for (const auto& c : boxColumns)
         for (int i = 0; i < PartitionCount; ++i) {
-            c.boxes[i] = AddControl(named(new QCheckBox(outer), numbered(c.prefix, i + 1), QStringLiteral("false")));
+            c.boxes[i] = AddControl(Named(new QCheckBox(outer), Numbered(c.prefix, i + 1), QStringLiteral("false")));
             grid->addWidget(c.boxes[i], kFirstRow + i, c.column, Qt::AlignCenter);
         }
     for (int i = 0; i < PartitionCount; ++i)
         cbFire[i]->setProperty("tag", i + 1);
     for (int i = 0; i < PartitionCount; ++i) {
-        meIN[i] = AddControl(named(new TThreeDigitEdit(outer), numbered("meIN", i + 1), kNoDelay));
+        meIN[i] = AddControl(Named(new TThreeDigitEdit(outer), Numbered("meIN", i + 1), kNoDelay));
         meIN[i]->setText(kNoDelay);
         grid->addWidget(meIN[i], kFirstRow + i, ExitDelay, Qt::AlignCenter);
     }
     grid->setColumnMinimumWidth(ExitDelay, 96);
 
-    auto* exitGroup = named(new QGroupBox(QStringLiteral(" Разделы назначенные на кнопку \"EXIT\""), outer),
+    auto* exitGroup = Named(new QGroupBox(QStringLiteral(" Разделы назначенные на кнопку \"EXIT\""), outer),
                             QStringLiteral("GroupBox2"));
     auto* exitLayout = new QHBoxLayout(exitGroup);
     exitLayout->setSpacing(18);
     for (int i = 0; i < PartitionCount; ++i) {
-        CheckBox[i] = AddControl(named(new QCheckBox(QString::number(i + 1), exitGroup), numbered("CheckBox", i + 1),
+        CheckBox[i] = AddControl(Named(new QCheckBox(QString::number(i + 1), exitGroup), Numbered("CheckBox", i + 1),
                                        QStringLiteral("false")));
         exitLayout->addWidget(CheckBox[i]);
     }
@@ -196,24 +178,24 @@ void TformPartitions::buildRows(QWidget* outer)
 
 void TformPartitions::buildCommon(QWidget* outer)
 {
-    auto* common = named(new QGroupBox(QStringLiteral("Общие настройки разделов"), outer), QStringLiteral("GroupBox3"));
+    auto* common = Named(new QGroupBox(QStringLiteral("Общие настройки разделов"), outer), QStringLiteral("GroupBox3"));
     auto* grid = new QGridLayout(common);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(6);
 
-    lbCA = named(new QLabel(QStringLiteral("Количество событий по разделу"), common), QStringLiteral("lbCA"));
-    meCA = AddControl(named(new TThreeDigitEdit(common), QStringLiteral("meCA"), QStringLiteral("010")));
+    lbCA = Named(new QLabel(QStringLiteral("Количество событий по разделу"), common), QStringLiteral("lbCA"));
+    meCA = AddControl(Named(new TThreeDigitEdit(common), QStringLiteral("meCA"), QStringLiteral("010")));
     meCA->setText(QStringLiteral("010"));
-    lbWithoutLimit = named(new QLabel(QStringLiteral("Количество событий по разделу без ограничений"), common),
+    lbWithoutLimit = Named(new QLabel(QStringLiteral("Количество событий по разделу без ограничений"), common),
                            QStringLiteral("lbWithoutLimit"));
-    cbWithoutLimit = AddControl(named(new QCheckBox(common), QStringLiteral("cbWithoutLimit"), QStringLiteral("false")));
-    lbSyr = named(new QLabel(QStringLiteral("Длительность сирены (сек.)"), common), QStringLiteral("lbSyr"));
-    etSyr = AddControl(named(new TThreeDigitEdit(common), QStringLiteral("etSyr"), QStringLiteral("030")));
+    cbWithoutLimit = AddControl(Named(new QCheckBox(common), QStringLiteral("cbWithoutLimit"), QStringLiteral("false")));
+    lbSyr = Named(new QLabel(QStringLiteral("Длительность сирены (сек.)"), common), QStringLiteral("lbSyr"));
+    etSyr = AddControl(Named(new TThreeDigitEdit(common), QStringLiteral("etSyr"), QStringLiteral("030")));
     etSyr->setText(QStringLiteral("030"));
-    lbSyr1 = named(new QLabel(QStringLiteral("Выключение сирены при нажатии кнопки \"Отмена\""), common),
+    lbSyr1 = Named(new QLabel(QStringLiteral("Выключение сирены при нажатии кнопки \"Отмена\""), common),
                    QStringLiteral("lbSyr1"));
     // No default: restoring the defaults leaves it as it is.
-    cbSyr1 = AddControl(named(new QCheckBox(common), QStringLiteral("cbSyr1")));
+    cbSyr1 = AddControl(Named(new QCheckBox(common), QStringLiteral("cbSyr1")));
 
     const std::pair<QLabel*, QWidget*> rows[] = {{lbCA, meCA}, {lbWithoutLimit, cbWithoutLimit}, {lbSyr, etSyr}, {lbSyr1, cbSyr1}};
     int row = 0;
@@ -227,7 +209,7 @@ void TformPartitions::buildCommon(QWidget* outer)
     }
     grid->setColumnStretch(2, 1);
 
-    auto* note = named(new QLabel(QStringLiteral("* если длительность сирены установлена равной 255 сек., то сирена будет "
+    auto* note = Named(new QLabel(QStringLiteral("* если длительность сирены установлена равной 255 сек., то сирена будет "
                                                  "работать до снятия раздела с охраны.\n\n* 24-часовой раздел не будет "
                                                  "иметь кода постановки/снятия."),
                                   outer),

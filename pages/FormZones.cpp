@@ -1,4 +1,5 @@
 #include "pages/FormZones.h"
+#include "pages/PageControls.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -21,28 +22,9 @@ constexpr int kMaxDelay = 254;
 // The event item that clearing before a read selects, whatever event stands there.
 constexpr int kClearedEventItem = 16;
 
-template <typename T>
-T* named(T* widget, const QString& name, const QString& hint = QString())
-{
-    widget->setObjectName(name);
-    if (!hint.isNull())
-        widget->setProperty("hint", hint);
-    return widget;
-}
-
-QString numbered(const char* prefix, int loop) { return QLatin1String(prefix) + QString::number(loop); }
-
-QLabel* header(const QString& text, const char* name, QWidget* parent)
-{
-    auto* label = named(new QLabel(text, parent), QLatin1String(name));
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    return label;
-}
-
 QLineEdit* displayField(const QString& name, const QString& hint, int width, QWidget* parent)
 {
-    auto* edit = named(new QLineEdit(hint, parent), name, hint);
+    auto* edit = Named(new QLineEdit(hint, parent), name, hint);
     edit->setEnabled(false);
     edit->setFixedWidth(width);
     return edit;
@@ -91,7 +73,7 @@ TformZones::TformZones(QWidget* parent) : TformIncl(QStringLiteral("formZones"),
 void TformZones::buildControls()
 {
     QWidget* content = Content();
-    groupBox_ = named(new QGroupBox(QStringLiteral("Параметры шлейфов"), content), QStringLiteral("GroupBox1"));
+    groupBox_ = Named(new QGroupBox(QStringLiteral("Параметры шлейфов"), content), QStringLiteral("GroupBox1"));
     auto* pageLayout = new QVBoxLayout(content);
     pageLayout->setContentsMargins(8, 8, 8, 8);
     pageLayout->addWidget(groupBox_);
@@ -104,42 +86,42 @@ void TformZones::buildControls()
     enum Column { Mark, Num, State, Norm, Ademco, RazdNum, EntryDelay, ExitDelay, Type };
 
     QWidget* g = groupBox_;
-    grid->addWidget(header(QStringLiteral("№ шлейфа"), "lbNumHead", g), 0, Mark, 2, 2);
-    grid->addWidget(header(QStringLiteral("Состояние"), "lbStateHead", g), 0, State, 2, 1);
-    grid->addWidget(header(QStringLiteral("Нормальное"), "lnNormHead", g), 0, Norm, 2, 1);
-    grid->addWidget(header(QStringLiteral("AdemcoID"), "lbAdemcoHead", g), 0, Ademco, 2, 1);
-    grid->addWidget(header(QStringLiteral("№ раздела"), "lbRazdNumHead", g), 0, RazdNum, 2, 1);
-    grid->addWidget(header(QStringLiteral("Задержка на (сек.)"), "lbTOHead", g), 0, EntryDelay, 1, 2);
-    grid->addWidget(header(QStringLiteral("вход"), "Label1", g), 1, EntryDelay);
-    grid->addWidget(header(QStringLiteral("выход"), "Label2", g), 1, ExitDelay);
-    grid->addWidget(header(QStringLiteral("Тип шлейфа"), "lbTypeHead", g), 0, Type, 2, 1);
+    grid->addWidget(HeaderLabel(QStringLiteral("№ шлейфа"), "lbNumHead", g), 0, Mark, 2, 2);
+    grid->addWidget(HeaderLabel(QStringLiteral("Состояние"), "lbStateHead", g), 0, State, 2, 1);
+    grid->addWidget(HeaderLabel(QStringLiteral("Нормальное"), "lnNormHead", g), 0, Norm, 2, 1);
+    grid->addWidget(HeaderLabel(QStringLiteral("AdemcoID"), "lbAdemcoHead", g), 0, Ademco, 2, 1);
+    grid->addWidget(HeaderLabel(QStringLiteral("№ раздела"), "lbRazdNumHead", g), 0, RazdNum, 2, 1);
+    grid->addWidget(HeaderLabel(QStringLiteral("Задержка на (сек.)"), "lbTOHead", g), 0, EntryDelay, 1, 2);
+    grid->addWidget(HeaderLabel(QStringLiteral("вход"), "Label1", g), 1, EntryDelay);
+    grid->addWidget(HeaderLabel(QStringLiteral("выход"), "Label2", g), 1, ExitDelay);
+    grid->addWidget(HeaderLabel(QStringLiteral("Тип шлейфа"), "lbTypeHead", g), 0, Type, 2, 1);
 
     const QPixmap fire = firePicture();
     for (int i = 0; i < LoopCount; ++i) {
         const int loop = i + 1;
         const int row = i + 2;
-        imFire[i] = named(new QLabel(g), numbered("imFire", loop));
+        imFire[i] = Named(new QLabel(g), Numbered("imFire", loop));
         imFire[i]->setPixmap(fire);
         imFire[i]->setFixedSize(20, 16);
         imFire[i]->hide();
         grid->addWidget(imFire[i], row, Mark);
-        auto* number = named(new QLabel(QString::number(loop), g), numbered("lbNum", loop));
+        auto* number = Named(new QLabel(QString::number(loop), g), Numbered("lbNum", loop));
         grid->addWidget(number, row, Num);
     }
 
     // Value controls in the page's component order: column by column, loop 1 to 6.
     for (int i = 0; i < LoopCount; ++i) {
-        etState[i] = AddControl(displayField(numbered("etState", i + 1), QStringLiteral("Нормальное"), 88, g));
+        etState[i] = AddControl(displayField(Numbered("etState", i + 1), QStringLiteral("Нормальное"), 88, g));
         grid->addWidget(etState[i], i + 2, State);
     }
     for (int i = 0; i < LoopCount; ++i) {
-        cbNorm[i] = AddControl(named(new QComboBox(g), numbered("cbNorm", i + 1), QStringLiteral("Замкнутое")));
+        cbNorm[i] = AddControl(Named(new QComboBox(g), Numbered("cbNorm", i + 1), QStringLiteral("Замкнутое")));
         cbNorm[i]->addItems({QStringLiteral("Разомкнутое"), QStringLiteral("Замкнутое")});
         cbNorm[i]->setCurrentIndex(1);
         grid->addWidget(cbNorm[i], i + 2, Norm);
     }
     for (int i = 0; i < LoopCount; ++i) {
-        cbAdemco[i] = AddControl(named(new QComboBox(g), numbered("cbAdemco", i + 1), QStringLiteral("130: Тревога по зоне")));
+        cbAdemco[i] = AddControl(Named(new QComboBox(g), Numbered("cbAdemco", i + 1), QStringLiteral("130: Тревога по зоне")));
         // Event texts run long: the field shows their start, the open list the whole text.
         cbAdemco[i]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         cbAdemco[i]->setMinimumContentsLength(12);
@@ -147,7 +129,7 @@ void TformZones::buildControls()
         grid->addWidget(cbAdemco[i], i + 2, Ademco);
     }
     for (int i = 0; i < LoopCount; ++i) {
-        cbRazdNum[i] = AddControl(named(new QComboBox(g), numbered("cbRazdNum", i + 1), i == 0 ? QStringLiteral("1") : QStringLiteral("2")));
+        cbRazdNum[i] = AddControl(Named(new QComboBox(g), Numbered("cbRazdNum", i + 1), i == 0 ? QStringLiteral("1") : QStringLiteral("2")));
         for (int p = 1; p <= 6; ++p)
             cbRazdNum[i]->addItem(QString::number(p));
         cbRazdNum[i]->setCurrentIndex(i == 0 ? 0 : 1);
@@ -155,19 +137,19 @@ void TformZones::buildControls()
     }
     for (int i = 0; i < LoopCount; ++i) {
         const QString hint = i == 0 ? QStringLiteral("030") : QStringLiteral("000");
-        meTO[i] = AddControl(named(new TThreeDigitEdit(g), numbered("meTO", i + 1), hint));
+        meTO[i] = AddControl(Named(new TThreeDigitEdit(g), Numbered("meTO", i + 1), hint));
         meTO[i]->setText(hint);
         grid->addWidget(meTO[i], i + 2, EntryDelay);
     }
     for (int i = 0; i < LoopCount; ++i) {
-        meIN[i] = AddControl(named(new TThreeDigitEdit(g), numbered("meIN", i + 1), QStringLiteral("000")));
+        meIN[i] = AddControl(Named(new TThreeDigitEdit(g), Numbered("meIN", i + 1), QStringLiteral("000")));
         meIN[i]->setText(QStringLiteral("000"));
         meIN[i]->setEnabled(false);
         grid->addWidget(meIN[i], i + 2, ExitDelay);
     }
     for (int i = 0; i < LoopCount; ++i) {
         const QString initial = i == 0 ? QStringLiteral("входной") : QStringLiteral("мгновенный");
-        etType[i] = AddControl(displayField(numbered("etType", i + 1), QStringLiteral("мгновенный"), 84, g));
+        etType[i] = AddControl(displayField(Numbered("etType", i + 1), QStringLiteral("мгновенный"), 84, g));
         etType[i]->setText(initial);
         grid->addWidget(etType[i], i + 2, Type);
     }
