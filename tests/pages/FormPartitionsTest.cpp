@@ -83,13 +83,7 @@ TEST_F(PartitionsPage, TwentyFourHoursTakeTheSirenOffUntilDisarmed) {
 
 // --- the 24-hour and fire flags ----------------------------------------------------------------
 
-struct TFlagCase {
-    std::string name;
-    std::function<void(TPanelPages&)> act;
-    std::function<void(TPanelPages&)> check;
-};
-
-class PartitionsFlags : public PartitionsPage, public testing::WithParamInterface<TFlagCase> {};
+class PartitionsFlags : public PartitionsPage, public testing::WithParamInterface<TPageRuleCase> {};
 
 TEST_P(PartitionsFlags, BoxesFollowTheFlags) {
     GetParam().act(d);
@@ -121,7 +115,7 @@ void FireOn24Hours(TPanelPages& d) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PartitionsFlags,
     testing::Values(
-        TFlagCase{"TwentyFourHours",
+        TPageRuleCase{"TwentyFourHours",
                   [](TPanelPages& d) {
                       d.PBox("cbQuick1", 2)->setChecked(false);
                       d.PBox("cb24h", 2)->setChecked(true);
@@ -131,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExpectEnabled(d, 2, false, true, true, false);
                       ExpectState(d, 2, "Под охраной", 1);
                   }},
-        TFlagCase{"TwentyFourHoursOff",
+        TPageRuleCase{"TwentyFourHoursOff",
                   [](TPanelPages& d) {
                       d.PBox("cb24h", 2)->setChecked(true);
                       d.PBox("cb24h", 2)->setChecked(false);
@@ -141,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExpectEnabled(d, 2, true, true, true, true);
                       ExpectState(d, 2, "Снято", 0);
                   }},
-        TFlagCase{"FireOnATwentyFourHourPartition", FireOn24Hours,
+        TPageRuleCase{"FireOnATwentyFourHourPartition", FireOn24Hours,
                   [](TPanelPages& d) {
                       EXPECT_TRUE(d.PBox("cbFire", 2)->isChecked());
                       EXPECT_FALSE(d.PBox("cb24h", 2)->isChecked());
@@ -154,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                       for (int loop = 1; loop <= 6; ++loop) EXPECT_TRUE(d.FireMark(loop)) << loop;
                       EXPECT_EQ(d.PartitionOf(1), 2);
                   }},
-        TFlagCase{"FireOffAgain",
+        TPageRuleCase{"FireOffAgain",
                   [](TPanelPages& d) {
                       FireOn24Hours(d);
                       d.PBox("cbFire", 2)->setChecked(false);
@@ -166,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExpectState(d, 2, "Снято", 0);
                       for (int loop = 1; loop <= 6; ++loop) EXPECT_FALSE(d.FireMark(loop)) << loop;
                   }},
-        TFlagCase{"NoEventLimit",
+        TPageRuleCase{"NoEventLimit",
                   [](TPanelPages& d) { d.PBox("cbWithoutLimit")->setChecked(true); },
                   [](TPanelPages& d) {
                       EXPECT_FALSE(d.PEdit("meCA")->isEnabled());
@@ -175,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_TRUE(d.PEdit("meCA")->isEnabled());
                       EXPECT_TRUE(Ctl<QLabel>(d.Partitions(), "lbCA")->isEnabled());
                   }}),
-    CaseName<TFlagCase>);
+    CaseName<TPageRuleCase>);
 
 // Before the first load the two flags apply no rule; a fire box still clears its exit delay.
 TEST(PartitionsBeforeLoad, FireOnlyClearsTheExitDelay) {

@@ -258,13 +258,7 @@ TEST(ZonesClearPage, FirePartitionOneMarksEveryLoopUntilTheRead) {
 
 // --- the loop and partition rules ----------------------------------------------------------------
 
-struct TRuleCase {
-    std::string name;
-    std::function<void(TPanelPages&)> act;
-    std::function<void(TPanelPages&)> check;
-};
-
-class LoopPartitionRules : public ZonesRules, public testing::WithParamInterface<TRuleCase> {};
+class LoopPartitionRules : public ZonesRules, public testing::WithParamInterface<TPageRuleCase> {};
 
 TEST_P(LoopPartitionRules, PagesStayConsistent) {
     GetParam().act(d);
@@ -294,7 +288,7 @@ void ExpectFireLoop(TPanelPages& d, int loop, int partition, const char* event) 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoopPartitionRules,
     testing::Values(
-        TRuleCase{"FirePartitionPullsThePartnerIn", FirePairInThree,
+        TPageRuleCase{"FirePartitionPullsThePartnerIn", FirePairInThree,
                   [](TPanelPages& d) {
                       ExpectFireLoop(d, 1, 3, "118: Возможность пожара");
                       ExpectFireLoop(d, 2, 3, "110: Пожарная тревога");
@@ -306,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_FALSE(d.PEdit("meIN", 3)->isEnabled());
                       EXPECT_FALSE(d.FireMark(3));
                   }},
-        TRuleCase{"UncheckingFireFreesThePairInItsPartition",
+        TPageRuleCase{"UncheckingFireFreesThePairInItsPartition",
                   [](TPanelPages& d) {
                       FirePairInThree(d);
                       d.PBox("cbFire", 3)->setChecked(false);
@@ -326,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(d.ZList("cbAdemco", 2)->currentText(), "110: Пожарная тревога");
                       EXPECT_TRUE(d.PBox("CheckBox", 3)->isEnabled());
                   }},
-        TRuleCase{"PartnerPutIntoAPlainPartitionTakesThePairAlong",
+        TPageRuleCase{"PartnerPutIntoAPlainPartitionTakesThePairAlong",
                   [](TPanelPages& d) {
                       d.PBox("cbFire", 2)->setChecked(true);
                       d.PickPartition(4, 5);
@@ -339,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
                       }
                       EXPECT_TRUE(d.FireMark(5) && d.FireMark(6));  // still in fire partition 2
                   }},
-        TRuleCase{"PartnerPutIntoAnotherFirePartitionStaysFire",
+        TPageRuleCase{"PartnerPutIntoAnotherFirePartitionStaysFire",
                   [](TPanelPages& d) {
                       d.PickPartition(5, 4);
                       d.PickPartition(6, 4);
@@ -351,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExpectFireLoop(d, 5, 6, "118: Возможность пожара");
                       ExpectFireLoop(d, 6, 6, "110: Пожарная тревога");
                   }},
-        TRuleCase{"EveryPairInAFirePartitionBecomesFire",
+        TPageRuleCase{"EveryPairInAFirePartitionBecomesFire",
                   [](TPanelPages& d) {
                       d.PickPartition(4, 5);
                       d.PickPartition(2, 3);
@@ -366,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_FALSE(d.FireMark(5) || d.FireMark(6));
                       EXPECT_FALSE(d.PBox("CheckBox", 5)->isEnabled());  // no loop left in partition 5
                   }},
-        TRuleCase{"PickingAFirePartitionForASecondLoop",
+        TPageRuleCase{"PickingAFirePartitionForASecondLoop",
                   [](TPanelPages& d) {
                       d.PBox("cbFire", 3)->setChecked(true);
                       d.PickPartition(2, 3);
@@ -375,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExpectFireLoop(d, 1, 3, "118: Возможность пожара");
                       ExpectFireLoop(d, 2, 3, "110: Пожарная тревога");
                   }},
-        TRuleCase{"TwentyFourHourPartitionWithExitDelay",
+        TPageRuleCase{"TwentyFourHourPartitionWithExitDelay",
                   [](TPanelPages& d) {
                       d.PEdit("meIN", 2)->setText("020");
                       d.PBox("CheckBox", 2)->setChecked(true);
@@ -394,13 +388,13 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_FALSE(d.PEdit("meIN", 2)->isEnabled());
                       EXPECT_TRUE(d.ZEdit("meTO", 1)->isEnabled());
                   }},
-        TRuleCase{"TwentyFourHourPartitionWithoutExitDelay",
+        TPageRuleCase{"TwentyFourHourPartitionWithoutExitDelay",
                   [](TPanelPages& d) { d.PBox("cb24h", 1)->setChecked(true); },
                   [](TPanelPages& d) {
                       EXPECT_EQ(d.ZEdit("meTO", 1)->text(), "000");
                       EXPECT_EQ(d.ZEdit("etType", 1)->text(), "мгновенный");
                   }},
-        TRuleCase{"TypesFollowTheDelays",
+        TPageRuleCase{"TypesFollowTheDelays",
                   [](TPanelPages& d) {
                       d.PickPartition(3, 3);
                       d.PickPartition(4, 3);
@@ -417,14 +411,14 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(d.ZEdit("meIN", 3)->text(), "045");
                       EXPECT_EQ(d.ZEdit("meIN", 4)->text(), "045");
                   }},
-        TRuleCase{"ExitDelayShowsAtOnceOnTheZonesPage",
+        TPageRuleCase{"ExitDelayShowsAtOnceOnTheZonesPage",
                   [](TPanelPages& d) { d.PEdit("meIN", 2)->setText("255"); },
                   [](TPanelPages& d) {
                       EXPECT_EQ(d.PEdit("meIN", 2)->text(), "254");
                       for (int loop = 2; loop <= 6; ++loop) EXPECT_EQ(d.ZEdit("meIN", loop)->text(), "254") << loop;
                       EXPECT_EQ(d.ZEdit("meIN", 1)->text(), "000");
                   }},
-        TRuleCase{"UnusedPartitionLosesItsExitBox",
+        TPageRuleCase{"UnusedPartitionLosesItsExitBox",
                   [](TPanelPages& d) {
                       d.PBox("CheckBox", 2)->setChecked(true);
                       for (int loop = 2; loop <= 6; ++loop) d.PickPartition(loop, 1);
@@ -435,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_FALSE(d.PEdit("meIN", 2)->isEnabled());
                       EXPECT_TRUE(d.PBox("CheckBox", 1)->isEnabled());
                   }}),
-    CaseName<TRuleCase>);
+    CaseName<TPageRuleCase>);
 
 // The rules reach the codes page: a partition that no loop uses, or a 24-hour one, takes no
 // user code; a used one, fire partitions included, may.

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,13 @@ public:
 
 private:
     TMainWindowRig rig_;
+};
+
+// A case of the pages' own rules: what the user does, and what the pages then show.
+struct TPageRuleCase {
+    std::string name;
+    std::function<void(TPanelPages&)> act;
+    std::function<void(TPanelPages&)> check;
 };
 
 }  // namespace panelpages
