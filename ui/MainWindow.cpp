@@ -163,10 +163,9 @@ TformMain::~TformMain() {
 QAction* TformMain::makeAction(const QString& name, const QString& text, const QString& hint, const QIcon& icon) {
     auto* a = new QAction(icon, text, this);
     a->setObjectName(name);
-    if (!hint.isEmpty()) {
-        a->setToolTip(hint);
-        a->setStatusTip(hint);
-    }
+    // The hint shows as the button's tool tip only: a status tip would cover the status bar's
+    // port and version panels while the mouse rests on the tool bar.
+    if (!hint.isEmpty()) a->setToolTip(hint);
     registerControl(a);
     return a;
 }
