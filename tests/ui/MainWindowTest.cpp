@@ -71,6 +71,18 @@ TEST(MainWindow, FirstStartWithoutIniFiles) {
     EXPECT_EQ(FirmwareMajor, 999);
     EXPECT_EQ(FirmwareMinor, 999);
     EXPECT_EQ(w.Pages().size(), 7);
+    const std::pair<const char*, const char*> hints[] = {
+        {"tbtnConnect", "Подключиться"}, {"tbtnDisconnect", "Отключиться"},
+        {"tbtnRead", "Прочитать настройки с данной страницы"}, {"tbtnReadAll", "Прочитать все настройки"},
+        {"tbtnWrite", "Записать настройки с данной страницы"}, {"tbtnWriteAll", "Записать все настройки"},
+        {"tbtnDefault", "Настройки по умолчанию на данной странице"}, {"tbtnDefaultAll", "Все настройки по умолчанию"}};
+    for (const auto& [name, hint] : hints) {
+        auto* action = qobject_cast<QAction*>(w.WindowControl(name));
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_EQ(action->toolTip(), QString::fromUtf8(hint)) << name;
+        EXPECT_TRUE(action->statusTip().isEmpty()) << name;  // the status bar keeps its panels
+        EXPECT_FALSE(action->icon().isNull()) << name;
+    }
 }
 
 TEST(MainWindow, TreeNodesShowTheirPages) {
