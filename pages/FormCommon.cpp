@@ -18,7 +18,7 @@
 #include "ui/IniFile.h"
 #include "ui/InputController.h"
 #include "ui/KeyProtection.h"
-#include "ui/MainWindow.h"
+#include "ui/FormMain.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "engine/MsgFile.h"
 #include "pages/GridXls.h"
 #include "ui/IniFile.h"
-#include "ui/MainWindow.h"
+#include "ui/FormMain.h"
 
 #include <QFileDialog>
 #include <QGroupBox>

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 
 #include "ui/FormIncl.h"
-#include "ui/MainWindow.h"
+#include "ui/FormMain.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The configuration tool: one main window, run until it is closed.
 #include "engine/ExeDir.h"
 #include "pages/PageFactory.h"
-#include "ui/MainWindow.h"
+#include "ui/FormMain.h"
 #include "update/UpdateWindows.h"
 
 #include <QApplication>

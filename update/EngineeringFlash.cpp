@@ -5,7 +5,7 @@
 #include "engine/UiCalls.h"
 #include "engine/WaitPumping.h"
 #include "link/Hex.h"
-#include "ui/MainWindow.h"
+#include "ui/FormMain.h"
 #include "update/BootLine.h"
 #include "update/FormUpdateInsertion.h"
 

@@ -4,7 +4,7 @@
 #include "engine/Conversions.h"
 #include "engine/MainThread.h"
 #include "engine/UiCalls.h"
-#include "ui/MainWindow.h"
+#include "ui/FormMain.h"
 #include "update/UpdateThread.h"
 
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "update/UpdateWindows.h"
 
-#include "ui/MainWindow.h"
+#include "ui/FormMain.h"
 #include "update/EngineeringFlash.h"
 #include "update/FormUpdateIns.h"
 #include "update/FormUpdateInsertion.h"

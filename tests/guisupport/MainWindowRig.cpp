@@ -1,7 +1,7 @@
 #include "guisupport/MainWindowRig.h"
 
 #include "pages/PageFactory.h"
-#include "ui/MainWindow.h"
+#include "ui/FormMain.h"
 #include "ui/QtApp.h"
 #include "update/FirmwareImage.h"
 #include "update/UpdateWindows.h"

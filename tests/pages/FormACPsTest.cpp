@@ -9,7 +9,7 @@
 #include "pages/FormACPs.h"
 #include "pages/TriSlider.h"
 #include "ui/IniFile.h"
-#include "ui/MainWindow.h"
+#include "ui/FormMain.h"
 #include "ui/QtApp.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "engine/OutArray.h"
 #include "pages/FormCodes.h"
 #include "ui/IniFile.h"
-#include "ui/MainWindow.h"
+#include "ui/FormMain.h"
 
 #include <QApplication>
 #include <QCheckBox>

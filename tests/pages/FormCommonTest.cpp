@@ -7,7 +7,7 @@
 #include "pages/FormCommon.h"
 #include "ui/IniFile.h"
 #include "ui/KeyProtection.h"
-#include "ui/MainWindow.h"
+#include "ui/FormMain.h"
 #include "ui/QtApp.h"
 
 #include <QCheckBox>

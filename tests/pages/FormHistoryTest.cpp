@@ -8,7 +8,7 @@
 #include "pages/FormHistory.h"
 #include "pages/GridXls.h"
 #include "ui/IniFile.h"
-#include "ui/MainWindow.h"
+#include "ui/FormMain.h"
 
 #include <QFile>
 #include <QFileDialog>

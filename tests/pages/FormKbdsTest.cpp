@@ -7,7 +7,7 @@
 #include "pages/FormKbdConfig.h"
 #include "pages/FormKbds.h"
 #include "ui/IniFile.h"
-#include "ui/MainWindow.h"
+#include "ui/FormMain.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -9,7 +9,7 @@
 #include "engine/MainThread.h"
 #include "engine/OutArray.h"
 #include "ui/FormIncl.h"
-#include "ui/MainWindow.h"
+#include "ui/FormMain.h"
 
 #include <QApplication>
 #include <QCheckBox>

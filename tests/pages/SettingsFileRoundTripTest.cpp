@@ -2,7 +2,7 @@
 #include "guisupport/MainWindowRig.h"
 
 #include "ui/FormIncl.h"
-#include "ui/MainWindow.h"
+#include "ui/FormMain.h"
 
 #include <QCheckBox>
 #include <QComboBox>

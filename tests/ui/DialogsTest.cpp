@@ -13,8 +13,8 @@
 #include <functional>
 
 #include "QtApp.h"
-#include "ui/ConnectDialog.h"
-#include "ui/ConnectTypeDialog.h"
+#include "ui/DlgConnect.h"
+#include "ui/FormConnectionType.h"
 #include "ui/IniFile.h"
 #include "ui/KeyProtection.h"
 

@@ -3,7 +3,7 @@
 #include "HexRecords.h"
 #include "guisupport/MainWindowRig.h"
 #include "engine/MainThread.h"
-#include "ui/MainWindow.h"
+#include "ui/FormMain.h"
 #include "update/EngineeringFlash.h"
 #include "update/FormUpdateInsertion.h"
 #include "update/UpdateWindows.h"

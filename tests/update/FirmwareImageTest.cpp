@@ -2,7 +2,7 @@
 #include "update/FirmwareImage.h"
 
 #include "guisupport/MainWindowRig.h"
-#include "ui/MainWindow.h"
+#include "ui/FormMain.h"
 #include "update/FormUpdateIns.h"
 #include "update/UpdateWindows.h"
 

@@ -3,7 +3,7 @@
 #include "HexRecords.h"
 #include "guisupport/MainWindowRig.h"
 #include "engine/MainThread.h"
-#include "ui/MainWindow.h"
+#include "ui/FormMain.h"
 #include "update/FirmwareImage.h"
 #include "update/FormUpdateIns.h"
 #include "update/UpdateWindows.h"

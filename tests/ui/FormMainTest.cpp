@@ -3,7 +3,7 @@
 
 #include "engine/FirmwareVersion.h"
 #include "ui/IniFile.h"
-#include "ui/MainWindow.h"
+#include "ui/FormMain.h"
 #include "ui/QtApp.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "ui/DropDownHint.h"
+#include "ui/ComboBoxPatch.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

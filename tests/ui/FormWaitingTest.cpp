@@ -3,7 +3,7 @@
 #include <QLabel>
 
 #include "QtApp.h"
-#include "ui/WaitWindow.h"
+#include "ui/FormWaiting.h"
 
 namespace {
 

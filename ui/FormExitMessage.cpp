@@ -1,4 +1,4 @@
-#include "ui/ExitMessage.h"
+#include "ui/FormExitMessage.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "ui/ConnectTypeDialog.h"
+#include "ui/FormConnectionType.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

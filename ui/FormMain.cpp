@@ -1,4 +1,4 @@
-#include "ui/MainWindow.h"
+#include "ui/FormMain.h"
 
 #include "engine/Controller.h"
 #include "engine/Conversions.h"
@@ -12,17 +12,17 @@
 #include "link/DevTorvix.h"
 #include "link/ListComPorts.h"
 #include "ui/ControlAppliers.h"
-#include "ui/ConnectDialog.h"
-#include "ui/DropDownHint.h"
-#include "ui/ExitMessage.h"
+#include "ui/DlgConnect.h"
+#include "ui/ComboBoxPatch.h"
+#include "ui/FormExitMessage.h"
 #include "ui/FormAbout.h"
-#include "ui/ConnectTypeDialog.h"
+#include "ui/FormConnectionType.h"
 #include "ui/FormIncl.h"
 #include "ui/FirmwareUpdate.h"
 #include "ui/IniFile.h"
 #include "ui/InstallSettings.h"
 #include "ui/ToolIcons.h"
-#include "ui/WaitWindow.h"
+#include "ui/FormWaiting.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "ui/WaitWindow.h"
+#include "ui/FormWaiting.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "ui/ConnectDialog.h"
+#include "ui/DlgConnect.h"
 
 #include <QComboBox>
 #include <QFormLayout>

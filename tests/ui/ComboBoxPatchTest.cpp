@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "QtApp.h"
-#include "ui/DropDownHint.h"
+#include "ui/ComboBoxPatch.h"
 
 namespace {
 
