@@ -124,7 +124,7 @@ void TformZones::buildControls()
         cbAdemco[i] = AddControl(Named(new QComboBox(g), Numbered("cbAdemco", i + 1), QStringLiteral("130: Тревога по зоне")));
         // Event texts run long: the field shows their start, the open list the whole text.
         cbAdemco[i]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        cbAdemco[i]->setMinimumContentsLength(12);
+        cbAdemco[i]->setMinimumContentsLength(10);
         cbAdemco[i]->view()->setMinimumWidth(360);
         grid->addWidget(cbAdemco[i], i + 2, Ademco);
     }
