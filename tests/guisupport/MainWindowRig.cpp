@@ -1,5 +1,7 @@
 #include "guisupport/MainWindowRig.h"
 
+#include "engine/MainThread.h"
+#include "engine/OutArray.h"
 #include "pages/PageFactory.h"
 #include "ui/FormMain.h"
 #include "ui/QtApp.h"
@@ -120,6 +122,16 @@ void TMainWindowRig::Disconnect(bool grand) {
     }, std::chrono::seconds(10));
     window_->tbtnDisconnectClick();
     delete answer.data();
+}
+
+bool TMainWindowRig::RunPageCommand(void (TformMain::*command)(), std::chrono::milliseconds timeout) {
+    TformMain& w = *window_;
+    // The worker takes commands once it has entered its loop after the connect.
+    if (!WaitUntil([&] { return w.MainThread() && w.MainThread()->Idle(); }, timeout)) return false;
+    (w.*command)();
+    return WaitUntil([&] {
+        return w.MainThread() && w.MainThread()->Command.load() == wcIdle && w.OutArray()->PendingCount() == 0;
+    }, timeout);
 }
 
 bool TMainWindowRig::ActionEnabled(const char* name) {

@@ -52,6 +52,10 @@ public:
     void Disconnect(bool grand = false);
 
     bool ActionEnabled(const char* name);
+    // Presses a page command of the window (e.g. &TformMain::tbtnReadClick) once the worker
+    // takes commands, and waits until it has run and every value it queued reached the page.
+    // False when that did not happen within `timeout`.
+    bool RunPageCommand(void (TformMain::*command)(), std::chrono::milliseconds timeout = std::chrono::seconds(30));
     QStringList LogLines();
     // Recreates the window from the same folder (values saved at the old one's end).
     void Restart();

@@ -570,17 +570,7 @@ TEST_F(LoopPage, FormsPaintWhatTheLevelMeans)
 
 TformIncl* LoopPageOf(TMainWindowRig& rig) { return rig.Window().PageByName("formACPs"); }
 
-// Shows the loop page, presses a tool button and waits until the worker has run the command and
-// every value it queued has reached the page.
-void RunCommand(TMainWindowRig& rig, void (TformMain::*click)())
-{
-    TformMain& w = rig.Window();
-    ASSERT_TRUE(WaitUntil([&] { return w.MainThread() && w.MainThread()->Idle(); }));
-    (w.*click)();
-    ASSERT_TRUE(WaitUntil([&] {
-        return w.MainThread() && w.MainThread()->Command.load() == wcIdle && w.OutArray()->PendingCount() == 0;
-    }));
-}
+void RunCommand(TMainWindowRig& rig, void (TformMain::*click)()) { ASSERT_TRUE(rig.RunPageCommand(click)); }
 
 // The commands the page routines sent, without the live poll's.
 std::vector<std::string> PageCommands(const DeviceEmulator& emu)

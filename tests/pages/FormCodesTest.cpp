@@ -155,17 +155,7 @@ public:
             throw std::runtime_error("the codes page was not shown");
     }
 
-    // Presses a tool button and waits until the worker has run the command and every value it
-    // queued has reached the page.
-    void Run(void (TformMain::*click)())
-    {
-        TformMain& w = rig_.Window();
-        ASSERT_TRUE(WaitUntil([&] { return w.MainThread() && w.MainThread()->Idle(); }));
-        (w.*click)();
-        ASSERT_TRUE(WaitUntil([&] {
-            return w.MainThread() && w.MainThread()->Command.load() == wcIdle && w.OutArray()->PendingCount() == 0;
-        }, 30s));
-    }
+    void Run(void (TformMain::*click)()) { ASSERT_TRUE(rig_.RunPageCommand(click)); }
 
 private:
     TMainWindowRig rig_;

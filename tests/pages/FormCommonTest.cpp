@@ -296,18 +296,7 @@ TEST_F(FormCommonPage, SavedKeyIsProtectedAndReadsBack)
 
 TformIncl* CommonPage(TMainWindowRig& rig) { return rig.Window().PageByName("formCommon"); }
 
-// Presses a tool button and waits until the worker has run the command and every value it
-// queued has reached the page.
-void RunCommand(TMainWindowRig& rig, void (TformMain::*click)())
-{
-    TformMain& w = rig.Window();
-    // The worker takes commands once it has entered its loop after the connect.
-    ASSERT_TRUE(WaitUntil([&] { return w.MainThread() && w.MainThread()->Idle(); }));
-    (w.*click)();
-    ASSERT_TRUE(WaitUntil([&] {
-        return w.MainThread() && w.MainThread()->Command.load() == wcIdle && w.OutArray()->PendingCount() == 0;
-    }));
-}
+void RunCommand(TMainWindowRig& rig, void (TformMain::*click)()) { ASSERT_TRUE(rig.RunPageCommand(click)); }
 
 std::vector<std::string> Concat(std::initializer_list<std::pair<bool, std::vector<std::string>>> parts)
 {

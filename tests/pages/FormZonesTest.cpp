@@ -18,10 +18,7 @@ using namespace panelpages;
 
 namespace {
 
-template <typename Case>
-std::string CaseName(const testing::TestParamInfo<Case>& info) { return info.param.name; }
-
-// Test cases print as their names.
+// Cases print as their names (found by argument lookup, so it stands beside the cases).
 template <typename Case>
     requires requires(const Case& c) { c.name; }
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

@@ -11,6 +11,8 @@
 #include "ui/FormIncl.h"
 #include "ui/FormMain.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,6 +113,10 @@ public:
 private:
     TMainWindowRig rig_;
 };
+
+// Parameterised cases are named as their `name`.
+template <typename Case>
+std::string CaseName(const testing::TestParamInfo<Case>& info) { return info.param.name; }
 
 // A case of the pages' own rules: what the user does, and what the pages then show.
 struct TPageRuleCase {
