@@ -122,9 +122,41 @@ QString TOutArray::StampText()
 
 QString TOutArray::StampText(const QDateTime& at)
 {
-    const QLocale locale = QLocale::system();
-    QString text = locale.toString(at.date(), QLocale::ShortFormat);
+    return StampText(at, QLocale::system());
+}
+
+QString TOutArray::StampText(const QDateTime& at, const QLocale& locale)
+{
+    // Without a locale of the user's own (the C locale) the stamp takes the program's language.
+    const QLocale form = locale.language() == QLocale::C ? QLocale(QLocale::Russian, QLocale::Russia) : locale;
+    QString text = form.toString(at.date(), QLocale::ShortFormat);
     if (at.time() != QTime(0, 0))
-        text += u' ' + locale.toString(at.time(), QLocale::LongFormat);
+        text += u' ' + form.toString(at.time(), WithoutTimeZone(form.timeFormat(QLocale::LongFormat)));
     return text;
+}
+
+QString TOutArray::WithoutTimeZone(const QString& format)
+{
+    // A time format names the zone with runs of 't' outside quoted text; each goes with the
+    // blanks that part it from the rest.
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == u'\'') {
+            quoted = !quoted;
+            out += c;
+        } else if (!quoted && c == u't') {
+            while (i + 1 < format.size() && format.at(i + 1) == u't')
+                ++i;
+            while (!out.isEmpty() && out.back().isSpace())
+                out.chop(1);
+            if (out.isEmpty())
+                while (i + 1 < format.size() && format.at(i + 1).isSpace())
+                    ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }

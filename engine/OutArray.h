@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QDateTime;
+class QLocale;
 
 #include <cstdint>
 #include <memory>
@@ -157,9 +158,14 @@ public:
 
     // The local date and time as stamped memo lines show it.
     static QString StampText();
-    // The same for a given moment: the locale's short date, a blank and its long time; the
-    // time is left out when the moment is exactly midnight.
+    // The same for a given moment in the user's locale.
     static QString StampText(const QDateTime& at);
+    // The same in a given locale: its short date, a blank and its long time without the time
+    // zone; the time is left out when the moment is exactly midnight. The C locale, which gives
+    // no form of the user's own, writes the Russian form.
+    static QString StampText(const QDateTime& at, const QLocale& locale);
+    // A time format without its time-zone fields.
+    static QString WithoutTimeZone(const QString& format);
 
 private:
     int advance(int index) const { return (index + 1) % static_cast<int>(slots_.size()); }

@@ -201,28 +201,34 @@ TEST(OutArray, StampedMemoLeadsWithDateAndTimeUnstampedIsTextAlone)
     EXPECT_EQ(static_cast<TMemoOut*>(element)->Text, "RX: OK");
 }
 
-TEST(OutArray, StampIsShortDateAndLongTimeWithoutTimeAtMidnight)
+TEST(OutArray, StampIsTheLocalesShortDateAndLongTimeWithoutZone)
 {
+    // The user's locale decides the form; the C locale, which has none of its own, takes the
+    // Russian one. No stamp names the time zone, and a moment of exactly midnight has no time.
     struct Case {
-        const char* name;
+        const char* locale;
         QTime time;
-        bool showsTime;
+        const char* expected;
     };
     const std::vector<Case> cases = {
-        {"afternoon", QTime(13, 5, 9), true},
-        {"midnight exactly", QTime(0, 0), false},
-        {"one millisecond past midnight", QTime(0, 0, 0, 1), true},
-        {"one second before midnight", QTime(23, 59, 59), true},
+        {"C", QTime(9, 7, 3), "05.03.2024 09:07:03"},
+        {"ru_RU", QTime(9, 7, 3), "05.03.2024 09:07:03"},
+        {"ru_RU", QTime(23, 59, 59), "05.03.2024 23:59:59"},
+        {"en_US", QTime(9, 7, 3), "3/5/24 9:07:03 AM"},
+        {"en_GB", QTime(13, 5, 9), "05/03/2024 13:05:09"},
+        {"C", QTime(0, 0), "05.03.2024"},
+        {"en_US", QTime(0, 0), "3/5/24"},
+        {"ru_RU", QTime(0, 0, 0, 1), "05.03.2024 00:00:00"},
     };
-    const QLocale locale = QLocale::system();
-    const QDate date(2024, 3, 7);
+    const QDate date(2024, 3, 5);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString dateText = locale.toString(date, QLocale::ShortFormat);
-        const QString expected =
-            c.showsTime ? dateText + u' ' + locale.toString(c.time, QLocale::LongFormat) : dateText;
-        EXPECT_EQ(TOutArray::StampText(QDateTime(date, c.time)), expected);
+        SCOPED_TRACE(std::string(c.locale) + " " + c.time.toString("HH:mm:ss.zzz").toStdString());
+        EXPECT_EQ(TOutArray::StampText(QDateTime(date, c.time), QLocale(QString::fromLatin1(c.locale))),
+                  QString::fromUtf8(c.expected));
     }
+    // Zone fields wherever the format puts them go with the blanks that part them.
+    EXPECT_EQ(TOutArray::WithoutTimeZone(QStringLiteral("t HH:mm:ss")), QStringLiteral("HH:mm:ss"));
+    EXPECT_EQ(TOutArray::WithoutTimeZone(QStringLiteral("HH:mm 'at' ss tttt")), QStringLiteral("HH:mm 'at' ss"));
 }
 
 TEST(OutArray, FullRingWrapsInOrderAndKeepsLastTakenUntilNextTake)
@@ -364,9 +370,10 @@ TEST(LogMemoWriter, QueuesEveryLineAsStampedMemoForItsMemo)
     };
     const std::vector<Case> cases = {
         {"plain traffic", "TX: #0001VER", QStringLiteral("TX: #0001VER")},
-        {"UTF-8 text", "Нет ответа", QStringLiteral("Нет ответа")},
+        // The bytes are Windows-1251, as the devices send text and the saved log holds it.
+        {"Windows-1251 text", "\xCD\xE5\xF2 \xEE\xF2\xE2\xE5\xF2\xE0", QStringLiteral("Нет ответа")},
         {"embedded NUL kept", std::string("A\0B", 3), QStringLiteral("A") + QChar(0) + QChar(u'B')},
-        {"invalid UTF-8 replaced", "\xff\xfe" "OK", QString(2, QChar::ReplacementCharacter) + QStringLiteral("OK")},
+        {"line noise kept byte for byte", "\x98\xff\xfe" "OK", QChar(0x98) + QStringLiteral("яюOK")},
         {"empty line", "", QString()},
     };
 
