@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -110,7 +109,9 @@ public:
     std::atomic<bool> StopRequested{false};
     std::unique_ptr<TDevTorvix> Dev;
     std::atomic<QObject*> CurrentPage{nullptr};
-    QDateTime LastPoll;
+    // When the live levels were last read (MsClock); the poll waits PollPeriodMs after it.
+    uint32_t LastPoll;
+    static constexpr uint32_t PollPeriodMs = 3000;
     bool Connected = false;
     bool Batch = false;
     int32_t Minor = 0;

@@ -5,6 +5,7 @@
 #include "engine/OutArray.h"
 #include "link/ConvertError.h"
 #include "link/Hex.h"
+#include "link/MsClock.h"
 
 #include <algorithm>
 
@@ -48,7 +49,7 @@ bool Contains(const std::string& text, const char* what) { return text.find(what
 }  // namespace
 
 TController::TController(TComPortWorker* worker, int objectNumber, IEngineHost* host)
-    : Dev(std::make_unique<TDevTorvix>(objectNumber, worker)), LastPoll(QDateTime::currentDateTime()), host_(host) {}
+    : Dev(std::make_unique<TDevTorvix>(objectNumber, worker)), LastPoll(MsClock()), host_(host) {}
 
 TController::~TController() = default;
 

@@ -4,6 +4,7 @@
 #include "engine/OutArray.h"
 #include "engine/UiCalls.h"
 #include "link/ConvertError.h"
+#include "link/MsClock.h"
 
 #include <QStringList>
 
@@ -156,8 +157,9 @@ void TController::batch(bool write) {
 
 void TController::PollADC() {
     QObject* loopPage = host_->Page(QStringLiteral("formACPs"));
-    const QDateTime now = QDateTime::currentDateTime();
-    if (PollSuspended.load() || !loopPage || host_->ShownPage() != loopPage || LastPoll.secsTo(now) < 3 || Major >= 100)
+    // Measured on the monotonic clock: setting the time of day back does not hold up the poll.
+    if (PollSuspended.load() || !loopPage || host_->ShownPage() != loopPage ||
+        MsElapsed(LastPoll, MsClock()) < PollPeriodMs || Major >= 100)
         return;
     try {
         std::array<int, 3> levels{};
@@ -166,7 +168,7 @@ void TController::PollADC() {
             for (const QString& slider : {QStringLiteral("tsn%1").arg(i), QStringLiteral("ts2n%1").arg(i)})
                 if (QObject* control = PageControl(loopPage, slider))
                     Out()->AddTriSlider(control, levels[static_cast<size_t>(i - 1)], QStringLiteral("position"));
-        LastPoll = QDateTime::currentDateTime();
+        LastPoll = MsClock();
     } catch (...) {
         // The live levels are shown again after the next successful poll.
     }

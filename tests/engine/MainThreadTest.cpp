@@ -1,8 +1,10 @@
 #include "StandInHost.h"
+#include "TimeOfDayShift.h"
 
 #include "engine/Controller.h"
 #include "engine/FirmwareVersion.h"
 #include "engine/MainThread.h"
+#include "link/MsClock.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +192,7 @@ TEST(WorkerTest, StopDuringReadAllFinishesThePageAndShowsTheGeneralPage) {
 TEST(WorkerTest, FailedLivePollIsRetriedOnTheNextIdlePass) {
     WorkerRig rig;
     rig.line.Device.UpdatePanel([](PanelState& s) { s.levels = {0x100, 0x200, 0x300}; });
-    rig.controller.LastPoll = QDateTime::currentDateTime().addSecs(-60);
+    rig.controller.LastPoll = MsClock() - 60000;
     rig.StartConnected();
     rig.line.Device.SetSilentFor("a", 3);  // one whole query of three tries fails
     rig.host.SetShownPage("formACPs");
@@ -223,6 +225,36 @@ TEST(WorkerTest, FailedLivePollIsRetriedOnTheNextIdlePass) {
                    }) > 4;
         },
         1500ms));
+}
+
+TEST(WorkerTest, LivePollKeepsItsPeriodWhenTheTimeOfDayIsSetBackOrForward) {
+    for (const std::chrono::seconds shift : {-1h, 1h}) {
+        SCOPED_TRACE(shift.count());
+        WorkerRig rig;
+        rig.controller.LastPoll = MsClock() - 60000;
+        rig.StartConnected();
+        rig.host.SetShownPage("formACPs");
+        auto pollFrames = [&] {
+            std::vector<std::chrono::steady_clock::time_point> at;
+            for (const auto& f : rig.line.Device.Frames())
+                if (f.dir == DeviceEmulator::FrameRecord::Dir::In && f.command == "a") at.push_back(f.at);
+            return at;
+        };
+        auto levels = [&] {
+            return std::count_if(rig.queued.begin(), rig.queued.end(),
+                                 [](const QueuedElement& e) { return e.Kind == 6 && e.Text == "position"; });
+        };
+        // The clock is set an hour back (or on) once the first poll has ended.
+        ASSERT_TRUE(rig.serveCollecting([&] { return levels() == 6 && rig.thread.Idle(); }));
+        ShiftTimeOfDay(shift);
+        const bool polledAgain = rig.serveCollecting([&] { return pollFrames().size() == 2; }, 8s);
+        ShiftTimeOfDay(-shift);
+        ASSERT_TRUE(polledAgain);
+        const auto frames = pollFrames();
+        // The three seconds between polls hold: neither an hour's wait nor an early poll.
+        EXPECT_GE(frames[1] - frames[0], 2900ms);
+        EXPECT_LT(frames[1] - frames[0], 6s);
+    }
 }
 
 TEST(WorkerTest, DisconnectWhileTheWorkerWaitsForTheUiThreadDoesNotDeadlock) {
