@@ -3,7 +3,8 @@
 #include <cstring>
 
 EDeviceError EDeviceError::WithSystemError(const std::string& msg, int errorCode, int sysErrno) {
-    return EDeviceError(msg + " (system error " + std::to_string(sysErrno) + ": " +
-                            std::strerror(sysErrno) + ")",
-                        errorCode);
+    EDeviceError error(msg + " (system error " + std::to_string(sysErrno) + ": " + std::strerror(sysErrno) + ")",
+                       errorCode);
+    error.SystemErrno = sysErrno;
+    return error;
 }

@@ -13,4 +13,6 @@ public:
     static EDeviceError WithSystemError(const std::string& msg, int errorCode, int sysErrno);
 
     int ErrorCode;
+    // The platform's error number behind the failure (errno), 0 when none is known.
+    int SystemErrno = 0;
 };

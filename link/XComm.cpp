@@ -275,8 +275,7 @@ TCustomComm::~TCustomComm() {
 void TCustomComm::Open() {
     if (Opened()) fail(ErrAlreadyOpened, MsgAlreadyOpened);
 
-    const std::string path =
-        deviceName_.find('/') != std::string::npos ? deviceName_ : "/dev/" + deviceName_;
+    const std::string path = DevicePath(deviceName_);
     const int fd =
         retryEintr([&] { return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
     // The lock keeps out every other user of this component, even a privileged one that
@@ -286,8 +285,11 @@ void TCustomComm::Open() {
                            retryEintr([&] { return flock(fd, LOCK_EX | LOCK_NB); }) == 0 &&
                            ioctl(fd, TIOCEXCL) == 0;
     if (!exclusive) {
+        const int err = errno;
         if (fd >= 0) ::close(fd);
-        throw EDeviceError("Cannot open device " + deviceName_, ErrOpen);
+        EDeviceError error("Cannot open device " + deviceName_, ErrOpen);
+        error.SystemErrno = err;
+        throw error;
     }
 
     handle_ = fd;
@@ -295,6 +297,10 @@ void TCustomComm::Open() {
     ApplyDcb();
     ApplyBuffers();
     ApplyTimeouts();
+}
+
+std::string TCustomComm::DevicePath(const std::string& deviceName) {
+    return deviceName.find('/') != std::string::npos ? deviceName : "/dev/" + deviceName;
 }
 
 void TCustomComm::Close() {

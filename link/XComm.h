@@ -247,6 +247,8 @@ public:
     uint32_t BaudValue() const;
     void SetBaudValue(uint32_t v);
     const std::string& DeviceName() const { return deviceName_; }
+    // The device a name opens: a name with a '/' is a path, any other a device under /dev.
+    static std::string DevicePath(const std::string& deviceName);
     void SetDeviceName(const std::string& v);
     TDTRSettings DTRSettings() const { return dtrSettings_; }
     void SetDTRSettings(TDTRSettings v);
