@@ -70,16 +70,16 @@ bool TMsgFile::LoadFromFile(const QString& fileName, QString* errorText)
 
     QStringDecoder decoder("windows-1251");
     if (!decoder.isValid())
-        return fail(QStringLiteral("No Windows-1251 text decoder is available"));
+        return fail(QStringLiteral("нет декодера текста в кодировке Windows-1251"));
 
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString()));
+        return fail(QStringLiteral("не удалось открыть %1: %2").arg(fileName, file.errorString()));
 
     while (!file.atEnd()) {
         const QByteArray bytes = file.readLine();
         if (bytes.isEmpty()) // only on a read error: a line holds at least its terminator
-            return fail(QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString()));
+            return fail(QStringLiteral("не удалось прочитать %1: %2").arg(fileName, file.errorString()));
         // CR LF, LF and a lone CR all end a line.
         QString text = decoder.decode(bytes);
         text.replace(u'\r', u'\n');

@@ -6,16 +6,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
-#include <string>
-#include <vector>
-
 #include "link/DevTorvix.h"
-#include "link/ListComPorts.h"
 #include "ui/IniFile.h"
 #include "ui/InputController.h"
 #include "ui/KeyProtection.h"
+#include "ui/TextFit.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -141,16 +141,6 @@ void TdlgConnect::SetPortList(const QStringList& ports)
     ComPorts->setEditText(text);
 }
 
-void TdlgConnect::FillPortList()
-{
-    std::vector<std::string> ports;
-    ListComPorts(ports);
-    QStringList names;
-    for (const std::string& port : ports)
-        names << QString::fromStdString(port);
-    SetPortList(names);
-}
-
 void TdlgConnect::FormShow()
 {
     const bool both = LinkDeviceViaConverter;
@@ -163,7 +153,22 @@ void TdlgConnect::FormShow()
 void TdlgConnect::showEvent(QShowEvent* event)
 {
     FormShow();
+    fitPortBox();
     QDialog::showEvent(event);
+}
+
+void TdlgConnect::fitPortBox()
+{
+    // A device path can be long (/dev/serial/by-id/...): the box shows the whole port text
+    // and every listed name, up to two thirds of the screen.
+    QStringList texts{ComPorts->currentText()};
+    for (int i = 0; i < ComPorts->count(); ++i)
+        texts << ComPorts->itemText(i);
+    int width = ComboWidthFor(ComPorts, texts);
+    if (const QScreen* s = screen())
+        width = std::min(width, s->availableGeometry().width() * 2 / 3);
+    ComPorts->setMinimumWidth(width);
+    adjustSize();
 }
 
 void TdlgConnect::LoadFromIni(TIniFile& ini)

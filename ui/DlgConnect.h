@@ -29,8 +29,6 @@ public:
 
     // Fills the port list (kept sorted); the port text stays as it is.
     void SetPortList(const QStringList& ports);
-    // Fills the port list with the machine's serial ports.
-    void FillPortList();
 
     // Shows the RS-485 number and key fields for the panel through the converter only.
     void FormShow();
@@ -59,4 +57,5 @@ protected:
 
 private:
     void writeKey(TIniFile& ini, const QString& key, const QLineEdit* field);
+    void fitPortBox();
 };

@@ -10,6 +10,8 @@
 #include "engine/UiCalls.h"
 #include "link/ComPortWorker.h"
 #include "link/DevTorvix.h"
+#include "link/DeviceError.h"
+#include "link/XComm.h"
 #include "link/ListComPorts.h"
 #include "ui/ControlAppliers.h"
 #include "ui/DlgConnect.h"
@@ -23,10 +25,12 @@
 #include "ui/InstallSettings.h"
 #include "ui/ToolIcons.h"
 #include "ui/FormWaiting.h"
+#include "ui/HotSpotSplitter.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -48,6 +52,11 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <cerrno>
+
+#include <grp.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -89,8 +98,21 @@ int hexText(const QString& text) {
     if (text.trimmed().isEmpty()) return 0;
     bool ok = false;
     const int v = text.trimmed().toInt(&ok, 16);
-    if (!ok) throw EApplyError("no hexadecimal number: " + text.toStdString());
+    if (!ok) throw EApplyError("Не шестнадцатеричное число: " + text.toStdString());
     return v;
+}
+
+// A file-type list written as pairs of a description and a pattern, every element separated
+// by '|', as the file dialog takes it: "description (pattern)", the dialog showing only the
+// description. "*.*" stands for every file, also one whose name has no extension.
+QStringList NameFilters(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString pattern = parts[i + 1] == QLatin1String("*.*") ? QStringLiteral("*") : parts[i + 1];
+        filters << parts[i] + QStringLiteral(" (") + pattern + QLatin1Char(')');
+    }
+    return filters;
 }
 
 } // namespace
@@ -106,6 +128,7 @@ TformMain::TformMain(const QString& folder, TPageFactory pageFactory, QWidget* p
     setObjectName(QStringLiteral("formMain"));
     setWindowTitle(MainCaption);
     uiCalls_ = new TUiCalls(this);
+    ListPorts = [](std::vector<std::string>& list) { ListComPorts(list); };
 
     const TInstallSettings install = TInstallSettings::Load(folder_);
     TDevTorvix::DefaultMasterKey = install.DefaultMasterKey.toStdString();
@@ -269,10 +292,11 @@ void TformMain::buildMenus() {
 }
 
 void TformMain::buildLayout() {
-    RzSplitter1 = new QSplitter(Qt::Vertical, this);
+    // The hot spots collapse the log pane (below) and the page tree (left) with one click.
+    RzSplitter1 = new THotSpotSplitter(Qt::Vertical, 1, 83, this);
     RzSplitter1->setObjectName(QStringLiteral("RzSplitter1"));
     RzSplitter1->setHandleWidth(7);
-    RzSplitter2 = new QSplitter(Qt::Horizontal, RzSplitter1);
+    RzSplitter2 = new THotSpotSplitter(Qt::Horizontal, 0, 180, RzSplitter1);
     RzSplitter2->setObjectName(QStringLiteral("RzSplitter2"));
 
     tv1 = new QTreeWidget(RzSplitter2);
@@ -552,8 +576,12 @@ void TformMain::tbtnConnectClick() {
     TformConnectionType formConnectionType(this);
     TdlgConnect dlgConnect(this);
     std::vector<std::string> ports;
-    ListComPorts(ports);
-    for (const std::string& p : ports) dlgConnect.ComPorts->addItem(QString::fromStdString(p) + QLatin1Char(':'));
+    if (ListPorts) ListPorts(ports);
+    // Listed names end in ':', which the port name stops before. The port text stays as it is:
+    // empty until the dialog's stored port is loaded.
+    QStringList names;
+    for (const std::string& p : ports) names << QString::fromStdString(p) + QLatin1Char(':');
+    dlgConnect.SetPortList(names);
 
     bool dialogLoaded = false;
     formConnectionType.LoadFromIni(*FIniFile);
@@ -589,7 +617,7 @@ void TformMain::tbtnConnectClick() {
                 } catch (const std::exception& e) {
                     // A number field that is no hexadecimal number: close the port again and
                     // leave the connect button usable.
-                    QMessageBox::critical(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+                    QMessageBox::critical(this, QStringLiteral("Ошибка"), QString::fromUtf8(e.what()));
                     FController.reset();
                     ClosePort();
                     resetAfterDisconnect();
@@ -611,12 +639,31 @@ bool TformMain::OpenPort(const QString& portName, int speedItem) {
         FComPortWorker->ReopenPort();
         return true;
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, QStringLiteral("Error"),
-                              QStringLiteral("Ошибка при открытии Com порта! ") + QString::fromUtf8(e.what()));
+        QMessageBox::critical(this, QStringLiteral("Error"), OpenPortErrorText(e, portName));
         FComPortWorker.reset();
         FLogWriter.reset();
         return false;
     }
+}
+
+QString TformMain::OpenPortErrorText(const std::exception& error, const QString& portName) {
+    QString text = QStringLiteral("Ошибка при открытии Com порта! ") + QString::fromUtf8(error.what());
+    // A serial device usually belongs to a group whose members alone may open it.
+    const auto* device = dynamic_cast<const EDeviceError*>(&error);
+    if (device && device->SystemErrno == EACCES) {
+        const QString path = QString::fromStdString(TCustomComm::DevicePath(portName.toStdString()));
+        struct stat info {};
+        const struct group* owner = ::stat(path.toLocal8Bit().constData(), &info) == 0 ? ::getgrgid(info.st_gid) : nullptr;
+        if (owner)
+            text += QStringLiteral(" Устройство %1 принадлежит группе «%2»: чтобы открыть его, пользователь должен "
+                                   "быть членом этой группы.")
+                        .arg(path, QString::fromLocal8Bit(owner->gr_name));
+        else
+            text += QStringLiteral(" Чтобы открыть устройство %1, пользователь должен быть членом группы, которой "
+                                   "оно принадлежит.")
+                        .arg(path);
+    }
+    return text;
 }
 
 void TformMain::ClosePort() {
@@ -725,9 +772,10 @@ bool TformMain::SaveSettingsFile(const QString& fileName) {
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    if (!ini.UpdateFile()) failure = ini.ErrorString();
+    if (!ini.UpdateFile())
+        failure = QStringLiteral("Не удалось записать файл настроек %1: %2").arg(QDir::toNativeSeparators(fileName), ini.ErrorString());
     if (!failure.isEmpty()) {
-        QMessageBox::critical(this, QStringLiteral("Error"), failure);
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), failure);
         return false;
     }
     return true;
@@ -738,17 +786,19 @@ void TformMain::LoadSettingsFile(const QString& fileName) {
     try {
         for (TformIncl* p : pages_) p->LoadFromIni(ini);
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), QString::fromUtf8(e.what()));
     }
 }
 
-QString TformMain::askFileName(const QString& name, QFileDialog::AcceptMode mode, const QStringList& filters,
+QString TformMain::askFileName(const QString& name, QFileDialog::AcceptMode mode, const QString& filter,
                                const QString& defaultSuffix) {
     // A save dialog asks before it overwrites an existing file.
     QFileDialog dialog(this);
     dialog.setObjectName(name);
     dialog.setAcceptMode(mode);
-    dialog.setNameFilters(filters);
+    // The list of file types shows each description as it stands; the patterns only filter.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(NameFilters(filter));
     dialog.setDefaultSuffix(defaultSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().constFirst();
@@ -756,14 +806,13 @@ QString TformMain::askFileName(const QString& name, QFileDialog::AcceptMode mode
 
 void TformMain::mnuSaveClick() {
     const QString file = askFileName(QStringLiteral("SaveDialog"), QFileDialog::AcceptSave,
-                                     {QStringLiteral("Файл настроек(*.ini) (*.ini)")}, QStringLiteral("ini"));
+                                     QStringLiteral("Файл настроек(*.ini)|*.ini"), QStringLiteral("ini"));
     if (!file.isEmpty()) SaveSettingsFile(file);
 }
 
 void TformMain::mnuLoadClick() {
     const QString file = askFileName(QStringLiteral("OpenDialog"), QFileDialog::AcceptOpen,
-                                     {QStringLiteral("Файл настроек (*.ini) (*.ini)"), QStringLiteral("Все файлы (*.*) (*)")},
-                                     QString());
+                                     QStringLiteral("Файл настроек (*.ini)|*.ini|Все файлы (*.*)|*.*"), QString());
     if (!file.isEmpty()) LoadSettingsFile(file);
 }
 
@@ -788,15 +837,16 @@ QByteArray TformMain::LogFileBytes(const QString& text) {
 bool TformMain::SaveLogFile(const QString& fileName) {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(LogFileBytes(Memo1->toPlainText())) < 0 || !file.commit()) {
-        QMessageBox::critical(this, QStringLiteral("Error"), file.errorString());
+        QMessageBox::critical(this, QStringLiteral("Ошибка"),
+                              QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
         return false;
     }
     return true;
 }
 
 void TformMain::RzButton1Click() {
-    const QString file = askFileName(QStringLiteral("SFD"), QFileDialog::AcceptSave,
-                                     {QStringLiteral("Text Files (*.txt)")}, QStringLiteral("txt"));
+    const QString file = askFileName(QStringLiteral("SFD"), QFileDialog::AcceptSave, QStringLiteral("Text Files|*.txt"),
+                                     QStringLiteral("txt"));
     if (!file.isEmpty()) SaveLogFile(file);
 }
 
@@ -863,7 +913,7 @@ void TformMain::shutdown() {
     shutDown_ = true;
     if (Timer1) Timer1->stop();
     if (!SavePagesToCurrentIni())
-        QMessageBox::critical(this, QStringLiteral("Error"),
+        QMessageBox::critical(this, QStringLiteral("Ошибка"),
                               QStringLiteral("Не удалось записать файл настроек current.ini: ") + FIniFile->ErrorString());
     if (Connected() || FMainThread) tbtnDisconnectClick();
     if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();

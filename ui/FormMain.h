@@ -6,8 +6,11 @@
 #include <QMainWindow>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/EngineHost.h"
 #include "ui/FormIncl.h"
@@ -86,8 +89,14 @@ public:
     bool Connected() const { return FComPortWorker != nullptr; }
     bool OpenPort(const QString& portName, int speedItem);
     void ClosePort();
+    // The text of the box that reports a port that did not open; a port the user may not open
+    // also names the group the device belongs to.
+    static QString OpenPortErrorText(const std::exception& error, const QString& portName);
     TController* Controller() const { return FController.get(); }
     TMainThread* MainThread() const { return FMainThread.get(); }
+
+    // Lists the machine's serial ports for the connection dialog (the device paths).
+    std::function<void(std::vector<std::string>&)> ListPorts;
 
     // The firmware-update dialog's state; 3 (flashed) makes the connect command skip its dialogs.
     int UpdateMode = 0;
@@ -148,7 +157,7 @@ private:
     void drain();
     void applyTriSlider(QObject* slider, const QString& text, int value);
     void shutdown();
-    QString askFileName(const QString& name, QFileDialog::AcceptMode mode, const QStringList& filters,
+    QString askFileName(const QString& name, QFileDialog::AcceptMode mode, const QString& filter,
                         const QString& defaultSuffix);
 
     QString folder_;

@@ -186,8 +186,8 @@ void LoadFormFromIni(const TIniFile& ini, TformIncl& form)
         case Kind::RadioButton: {
             bool def = false;
             if (!hintAsBool(w, def))
-                throw EConvertError("'" + hintOf(w).toStdString() +
-                                    "' is not a valid boolean value (" + key.toStdString() + ")");
+                throw EConvertError("'" + hintOf(w).toStdString() + "' не является логическим значением (" +
+                                    key.toStdString() + ")");
             SetRadioChecked(static_cast<QRadioButton*>(w),
                             ini.TryReadInteger(section, key, number) ? number != 0 : def);
             break;

@@ -5,6 +5,9 @@
 #include "ui/IniFile.h"
 #include "ui/FormMain.h"
 #include "ui/QtApp.h"
+#include "ui/QtTranslation.h"
+#include "guisupport/TextRoom.h"
+#include "link/XComm.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -12,6 +15,7 @@
 #include <QTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -19,11 +23,20 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QSplitterHandle>
+#include <QTemporaryDir>
+#include <QTranslator>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
@@ -192,8 +205,8 @@ TEST(MainWindow, PortThatDoesNotExistShowsTheErrorBox) {
         static_cast<QDialog*>(w)->accept();
     });
     rig.Window().tbtnConnectClick();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Ошибка при открытии Com порта! Cannot open device /dev/ttyNoSuchPort9")))
-        << text.toStdString();
+    // A port that is missing gets the message alone, without the note on the device's group.
+    EXPECT_EQ(text, QStringLiteral("Ошибка при открытии Com порта! Cannot open device /dev/ttyNoSuchPort9"));
     EXPECT_FALSE(rig.Window().Connected());
     EXPECT_TRUE(rig.ActionEnabled("tbtnConnect"));
     EXPECT_EQ(rig.Window().StatusText(0), QStringLiteral("Com-порт:"));
@@ -343,27 +356,267 @@ TEST(MainWindow, BoundsAreKeptInWindowsIni) {
 
 TEST(MainWindow, FileDialogsCarryTheirFiltersAndDefaultExtensions) {
     TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    // The list of file types shows each description once, as it stands.
+    auto shownTypes = [](QFileDialog* dialog) {
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        QStringList texts;
+        for (int i = 0; i < types->count(); ++i) texts << types->itemText(i);
+        return texts;
+    };
     struct Case {
         std::function<void(TformMain&)> command;
         const char* typed;
         const char* written;  // the file that must exist afterwards
-        QStringList filters;
+        QStringList types;
     };
     const Case cases[] = {
-        {[](TformMain& w) { w.mnuSaveClick(); }, "saved", "saved.ini", {"Файл настроек(*.ini) (*.ini)"}},
-        {[](TformMain& w) { w.RzButton1Click(); }, "log", "log.txt", {"Text Files (*.txt)"}},
+        {[](TformMain& w) { w.mnuSaveClick(); }, "saved", "saved.ini", {"Файл настроек(*.ini)"}},
+        {[](TformMain& w) { w.RzButton1Click(); }, "log", "log.txt", {"Text Files"}},
     };
     for (const Case& c : cases) {
-        QStringList filters;
+        QStringList types;
         AnswerNextModal("QFileDialog", [&](QWidget* w) {
             auto* dialog = static_cast<QFileDialog*>(w);
-            filters = dialog->nameFilters();
+            types = shownTypes(dialog);
             dialog->setOption(QFileDialog::DontConfirmOverwrite);
             dialog->selectFile(rig.Folder() + c.typed);
             static_cast<QDialog*>(dialog)->accept();
         });
         c.command(rig.Window());
-        EXPECT_EQ(filters, c.filters);
+        EXPECT_EQ(types, c.types);
         EXPECT_TRUE(QFileInfo::exists(rig.Folder() + c.written)) << c.written;
     }
+
+    // The load dialog: its "all files" type lists a file whose name has no extension too.
+    for (const char* name : {"settings", "kept.ini"}) {
+        QFile file(rig.Folder() + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QStringList types;
+    bool iniTypeHidesIt = false;
+    bool allTypeShowsIt = false;
+    AnswerNextModal("QFileDialog", [&](QWidget* w) {
+        auto* dialog = static_cast<QFileDialog*>(w);
+        types = shownTypes(dialog);
+        dialog->setDirectory(rig.Folder());
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        // The names the dialog lists in the folder (asking the model for a file by its path
+        // would add it to the list).
+        auto listed = [&] {
+            const QModelIndex folder = model->index(QDir(rig.Folder()).absolutePath());
+            QStringList names;
+            for (int row = 0; row < model->rowCount(folder); ++row) names << model->fileName(model->index(row, 0, folder));
+            return names;
+        };
+        // Once the folder is read the settings file is listed, the other two are not.
+        iniTypeHidesIt = WaitUntil([&] { return listed().contains("kept.ini"); }, 10s) &&
+                         !listed().contains("settings") && !listed().contains("Messages.txt");
+        auto* typeList = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        typeList->setCurrentIndex(1);
+        emit typeList->activated(1);
+        allTypeShowsIt = WaitUntil([&] { return listed().contains("settings") && listed().contains("Messages.txt"); }, 10s);
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    rig.Window().mnuLoadClick();
+    EXPECT_EQ(types, (QStringList{"Файл настроек (*.ini)", "Все файлы (*.*)"}));
+    EXPECT_TRUE(iniTypeHidesIt);
+    EXPECT_TRUE(allTypeShowsIt);
+}
+
+TEST(MainWindow, StandardDialogsAndButtonsSpeakRussian) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    QTranslator* catalogue = InstallQtRussian(QtApp());
+    ASSERT_NE(catalogue, nullptr) << "Qt's Russian catalogue qtbase_ru is not installed";
+    const QString file = rig.Folder() + "saved.ini";
+    {
+        QFile existing(file);
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    }
+    QStringList labels;
+    QString prompt;
+    QStringList promptButtons;
+    AnswerNextModal("QFileDialog", [&](QWidget* w) {
+        auto* dialog = static_cast<QFileDialog*>(w);
+        for (auto label : {QFileDialog::LookIn, QFileDialog::FileName, QFileDialog::FileType, QFileDialog::Accept})
+            labels << dialog->labelText(label);
+        labels << dialog->labelText(QFileDialog::Reject);
+        // Saving over the existing file asks first; the answer is no.
+        AnswerNextModal("QMessageBox", [&](QWidget* b) {
+            auto* box = static_cast<QMessageBox*>(b);
+            prompt = box->text();
+            for (auto button : {QMessageBox::Yes, QMessageBox::No})
+                promptButtons << box->button(button)->text().remove(QLatin1Char('&'));  // without the mnemonic
+            box->button(QMessageBox::No)->click();
+        });
+        dialog->selectFile(file);
+        static_cast<QDialog*>(dialog)->accept();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    rig.Window().mnuSaveClick();
+    QCoreApplication::removeTranslator(catalogue);
+
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    static const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
+    ASSERT_EQ(labels.size(), 5);
+    EXPECT_EQ(labels.last(), QStringLiteral("Отмена"));
+    for (const QString& label : labels) EXPECT_TRUE(label.contains(cyrillic) && !label.contains(latin)) << label.toStdString();
+    EXPECT_TRUE(prompt.contains(cyrillic)) << prompt.toStdString();
+    EXPECT_FALSE(QString(prompt).remove(QStringLiteral("saved.ini")).contains(latin)) << prompt.toStdString();
+    EXPECT_EQ(promptButtons, (QStringList{"Да", "Нет"}));
+}
+
+TEST(MainWindow, FirstConnectShowsAnEmptyPortAndALongPortWhole) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    TformMain& w = rig.Window();
+    w.ListPorts = [](std::vector<std::string>& list) { list = {"/dev/ttyUSB0", "/dev/ttyS0"}; };
+    auto* connectButton = qobject_cast<QAction*>(w.WindowControl(QStringLiteral("tbtnConnect")));
+    const QString longPath = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+
+    // Without current.ini the port is empty; the list holds the machine's ports. The user types
+    // a port and cancels, which keeps the typed text.
+    QString shownPort = QStringLiteral("(not shown)");
+    QStringList listed;
+    AnswerNextModal("TformConnectionType", [&](QWidget* t) {
+        AnswerNextModal("TdlgConnect", [&](QWidget* d) {
+            auto* ports = d->findChild<QComboBox*>(QStringLiteral("ComPorts"));
+            shownPort = ports->currentText();
+            for (int i = 0; i < ports->count(); ++i) listed << ports->itemText(i);
+            ports->setEditText(longPath);
+            static_cast<QDialog*>(d)->reject();
+        });
+        static_cast<QDialog*>(t)->accept();
+    });
+    connectButton->trigger();
+    EXPECT_EQ(shownPort, QString());
+    EXPECT_EQ(listed, (QStringList{"/dev/ttyS0:", "/dev/ttyUSB0:"}));
+
+    // The next connect shows the long path whole.
+    QString shownAgain;
+    bool fits = false;
+    AnswerNextModal("TformConnectionType", [&](QWidget* t) {
+        AnswerNextModal("TdlgConnect", [&](QWidget* d) {
+            auto* ports = d->findChild<QComboBox*>(QStringLiteral("ComPorts"));
+            shownAgain = ports->currentText();
+            fits = TextFits(ports, shownAgain);
+            static_cast<QDialog*>(d)->reject();
+        });
+        static_cast<QDialog*>(t)->accept();
+    });
+    connectButton->trigger();
+    EXPECT_EQ(shownAgain, longPath);
+    EXPECT_TRUE(fits);
+    EXPECT_FALSE(w.Connected());
+}
+
+TEST(MainWindow, TrafficLinesShowTheBytesThatArrived) {
+    TMainWindowRig rig;
+    // Line noise and Windows-1251 text ("Связь") ahead of the version answer.
+    const std::string noise = "\x98\xD1\xE2\xFF\xE7\xFC ";
+    const std::string answer = DeviceEmulator::Framed(1, "VER Torvix 000.038");
+    rig.Emulator().SetReply("v", noise + answer, 1);
+    rig.Connect(2);
+    const QString shown = QStringLiteral("@com->: ") + QChar(0x98) + QStringLiteral("Связь +0001:VER Torvix 000.038OK");
+    ASSERT_TRUE(WaitUntil([&] { return rig.Window().LogPane()->toPlainText().contains(shown); }))
+        << rig.Window().LogPane()->toPlainText().toStdString();
+
+    // The saved log gives back the very bytes that arrived.
+    const QString file = rig.Folder() + "log.txt";
+    ASSERT_TRUE(rig.Window().SaveLogFile(file));
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains(QByteArray::fromStdString("@com->: " + noise + answer.substr(0, answer.find('\r')))));
+}
+
+namespace {
+
+void ClickAt(QWidget* widget, const QPoint& at) {
+    const QPointF global = widget->mapToGlobal(QPointF(at));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+}  // namespace
+
+TEST(MainWindow, SplitterHotSpotsCollapseAndBringBackTheirPaneWithOneClick) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    struct Case {
+        const char* splitter;
+        int pane;  // the page tree left of its bar, the log pane below its bar
+    };
+    for (const Case& c : {Case{"RzSplitter2", 0}, Case{"RzSplitter1", 1}}) {
+        SCOPED_TRACE(c.splitter);
+        auto* splitter = rig.Window().findChild<QSplitter*>(QString::fromLatin1(c.splitter));
+        ASSERT_NE(splitter, nullptr);
+        const QList<int> open = splitter->sizes();
+        ASSERT_GT(open[c.pane], 0);
+        QSplitterHandle* bar = splitter->handle(1);
+
+        // The hot spot sits in the middle of the bar.
+        ClickAt(bar, bar->rect().center());
+        EXPECT_EQ(splitter->sizes()[c.pane], 0);
+        EXPECT_EQ(splitter->sizes()[1 - c.pane], open[0] + open[1]);
+        ClickAt(bar, bar->rect().center());
+        EXPECT_EQ(splitter->sizes(), open);
+
+        // A click on the bar away from the hot spot moves nothing.
+        ClickAt(bar, bar->rect().topLeft() + QPoint(1, 1));
+        EXPECT_EQ(splitter->sizes(), open);
+    }
+}
+
+TEST(MainWindow, PortTheUserMayNotOpenNamesTheDevicesGroup) {
+    // Root opens any device: the open runs in a child process that gives root up for the
+    // unprivileged user "nobody", who is no member of the device's group.
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the device to the group dialout";
+    const struct group* dialout = getgrnam("dialout");
+    ASSERT_NE(dialout, nullptr);
+    QTemporaryDir folder;
+    ASSERT_EQ(chmod(folder.path().toLocal8Bit().constData(), 0755), 0);
+    const std::string device = folder.path().toStdString() + "/ttyLOCKED0";
+    {
+        QFile file(QString::fromStdString(device));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(chown(device.c_str(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(chmod(device.c_str(), 0660), 0);
+
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(channel[0]);
+        std::string text = "could not give up root";
+        if (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0) {
+            try {
+                TXComm port;
+                port.SetDeviceName(device);
+                port.Open();
+                text = "opened";
+            } catch (const std::exception& e) {
+                text = TformMain::OpenPortErrorText(e, QString::fromStdString(device)).toStdString();
+            }
+        }
+        const ssize_t written = write(channel[1], text.data(), text.size());
+        _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    close(channel[1]);
+    std::string text;
+    char chunk[256];
+    for (ssize_t n; (n = read(channel[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+
+    // The message of the open failure stands first; one sentence follows, naming the group and
+    // that the user must be a member of it.
+    const QString message = QString::fromStdString(text);
+    const QString failure = QStringLiteral("Ошибка при открытии Com порта! Cannot open device ") + QString::fromStdString(device);
+    ASSERT_TRUE(message.startsWith(failure + QLatin1Char(' '))) << text;
+    const QString note = message.mid(failure.size() + 1);
+    EXPECT_TRUE(note.contains(QStringLiteral("dialout"))) << text;
+    EXPECT_TRUE(note.contains(QStringLiteral("член"))) << text;
+    EXPECT_EQ(note.count(QLatin1Char('.')) - QString::fromStdString(device).count(QLatin1Char('.')), 1) << text;
 }

@@ -1,0 +1,50 @@
+#include "ui/TextFit.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
+
+namespace {
+
+// The margin a line edit keeps on each side of its text.
+constexpr int kEditTextMargin = 2;
+
+int widest(const QFontMetrics& metrics, const QStringList& texts)
+{
+    int width = 0;
+    for (const QString& text : texts)
+        width = std::max(width, metrics.horizontalAdvance(text));
+    return width;
+}
+
+}  // namespace
+
+int EditWidthFor(const QLineEdit* edit, const QStringList& texts)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QMargins margins = edit->textMargins() + edit->contentsMargins();
+    const int text = widest(edit->fontMetrics(), texts) + 2 * kEditTextMargin + margins.left() + margins.right();
+    // One pixel more: a text exactly as wide as the room is drawn with its last column cut.
+    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text + 1, edit->height()), edit).width();
+}
+
+int ComboWidthFor(const QComboBox* box, const QStringList& texts)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = box->isEditable();
+    option.frame = box->hasFrame();
+    int text = widest(box->fontMetrics(), texts);
+    // An editable box's text sits in a line edit, with that edit's margins.
+    text += box->isEditable() ? 2 * kEditTextMargin + 1 : 2;
+    return box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(text, box->height()), box).width();
+}
