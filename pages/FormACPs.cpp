@@ -13,6 +13,7 @@
 #include "engine/Conversions.h"
 #include "pages/TriSlider.h"
 #include "ui/InputController.h"
+#include "ui/TextFit.h"
 
 namespace {
 
@@ -32,12 +33,12 @@ struct TBand {
     const char* Caption;
     int Width;
 };
-constexpr std::array<TBand, 6> kSecurityBands{{{"Обрыв", 48},
-                                               {"Оба разомкнуты", 70},
-                                               {"1-й замкнут\n2-й разомкнут", 90},
-                                               {"2-й замкнут\n1-й разомкнут", 92},
-                                               {"Оба замкнуты", 70},
-                                               {"КЗ", 44}}};
+constexpr std::array<TBand, 6> kSecurityBands{{{"Обрыв", 44},
+                                               {"Оба разомкнуты", 80},
+                                               {"1-й замкнут\n2-й разомкнут", 87},
+                                               {"2-й замкнут\n1-й разомкнут", 87},
+                                               {"Оба замкнуты", 80},
+                                               {"КЗ", 36}}};
 constexpr std::array<TBand, 5> kFireBands{
     {{"Обрыв", 60}, {"Норма", 90}, {"Предупреждение", 114}, {"Тревога", 90}, {"КЗ", 60}}};
 
@@ -62,6 +63,13 @@ const QRect kLayoutPanel(3, 18, 424, 136);
 const QRect kSliderAt(5, 78, 414, 55);
 constexpr int kCaptionTop = 22;
 constexpr int kEditTop = 54;
+
+// Every text a resistance edit can show, the widest of them included: code 1, the highest
+// resistance short of an open loop ("1983.01"), the open loop and the short circuit.
+QStringList ResistanceTexts()
+{
+    return {AdcToText(1), AdcToText(0), AdcToText(1023)};
+}
 
 QLabel* Caption(const QString& text, const QRect& at, QWidget* parent, Qt::Alignment align = Qt::AlignCenter)
 {
@@ -107,12 +115,14 @@ void DrawTerminal(QPainter& p, QPoint at)
 {
     p.setPen(QPen(Qt::black, 1.5));
     p.setBrush(Qt::white);
-    p.drawEllipse(at, 4, 4);
+    p.drawEllipse(at, 3, 3);
 }
 
 // The three loops, each with the end resistor R3 at the top and the branches R2 (zone 2n) and
-// R1 (zone 2n-1) towards their detectors, wired to the panel's terminals at the bottom. Drawn
-// in the group box's coordinates; the detector panels cover the detectors' places.
+// R1 (zone 2n-1) towards their detectors, wired to the panel's terminals below them. Drawn in
+// the group box's coordinates; the detector panels cover the detectors' places. Everything
+// stays clear of the picture's edges and of its lower part, which the frame hides: the rails
+// of the outer loops run close to the edges, so their marks are kept small.
 QPixmap DrawWiringDiagram(const QPoint& at)
 {
     QPixmap image(kDiagramSize);
@@ -125,10 +135,11 @@ QPixmap DrawWiringDiagram(const QPoint& at)
     p.setFont(small);
 
     const int panelTop = 300;
+    const int panelHeight = 72;
     for (int n = 1; n <= 3; ++n) {
         const int sensor = kSensorLeft[static_cast<size_t>(n - 1)];
-        const int left = sensor - 65;   // the rail the branches start from
-        const int right = sensor + 76;  // the return rail
+        const int left = sensor - 61;   // the rail the branches start from
+        const int right = sensor + 73;  // the return rail, just past the detectors
         const auto& nominal = kNominalAt[static_cast<size_t>(n - 1)];
         const auto editRect = [&](int r) {
             return QRect(nominal[static_cast<size_t>(r)] - kLoopsGroup.topLeft(), kNominalSize);
@@ -151,7 +162,7 @@ QPixmap DrawWiringDiagram(const QPoint& at)
             p.drawLine(x, yTerminal, x, panelTop);
             p.setBrush(kWire);
             for (int y : {yUpper, yLower})
-                p.drawEllipse(QPoint(x, y), 3, 3);
+                p.drawEllipse(QPoint(x, y), 2, 2);
             p.setBrush(Qt::NoBrush);
         }
         DrawResistor(p, editRect(2), QStringLiteral("R3"));
@@ -175,29 +186,30 @@ QPixmap DrawWiringDiagram(const QPoint& at)
         p.drawText(QRect(right - 18, yTerminal - 16, 12, 14), Qt::AlignCenter, QStringLiteral("−"));
     }
 
-    // The panel's terminal block; its lower part lies outside the frame.
-    const QRect panel(at.x() + 4, panelTop, kDiagramSize.width() - 8, 110);
+    // The panel's terminal block, across the picture between its side edges and above the part
+    // that the frame hides.
+    const QRectF panel(at.x() + 2.5, panelTop + 0.5, kDiagramSize.width() - 5, panelHeight);
     QLinearGradient face(0, panel.top(), 0, panel.bottom());
     face.setColorAt(0, QColor(236, 236, 236));
     face.setColorAt(1, QColor(200, 200, 200));
     p.setPen(QPen(QColor(90, 90, 90), 1.5));
     p.setBrush(face);
     p.drawRoundedRect(panel, 6, 6);
-    p.setPen(kWire);
+    p.setPen(QPen(kWire, 1));
     for (int n = 1; n <= 3; ++n) {
         const int sensor = kSensorLeft[static_cast<size_t>(n - 1)];
-        for (int x : {sensor - 65, sensor + 76}) {
+        for (int x : {sensor - 61, sensor + 73}) {
             p.setBrush(QColor(250, 250, 250));
-            p.drawRect(QRect(x - 7, panelTop - 2, 14, 10));
+            p.drawRect(QRectF(x - 3.5, panelTop - 2.5, 7, 10));
         }
-        p.drawText(QRect(sensor - 65, panelTop + 6, 141, 14), Qt::AlignCenter,
+        p.drawText(QRect(sensor - 61, panelTop + 10, 134, 14), Qt::AlignCenter,
                    QStringLiteral("ШС%1+        ШС%1−").arg(n));
     }
     QFont title;
     title.setPixelSize(14);
     title.setBold(true);
     p.setFont(title);
-    p.drawText(QRect(panel.left(), panelTop + 28, panel.width(), 24), Qt::AlignCenter,
+    p.drawText(QRectF(panel.left(), panelTop + 34, panel.width(), 24), Qt::AlignCenter,
                QStringLiteral("Панель «Торвикс»: входы АЦП"));
     return image;
 }
@@ -362,7 +374,10 @@ QFrame* TformACPs::buildLayoutPanel(int n, bool fire, QWidget* box)
             if (i + 1 == bands.size())
                 break;
             const QString name = QString::fromLatin1(names[i]) + QString::number(n);
-            QLineEdit* edit = ReadOnlyEdit(name, QRect(x - 35, kEditTop, 42, 20), panel);
+            // Right-aligned just past the boundary, wide enough for any threshold's text.
+            QLineEdit* edit = ReadOnlyEdit(name, QRect(), panel);
+            const int width = EditWidthFor(edit, ResistanceTexts());
+            edit->setGeometry(x + 7 - width, kEditTop, width, 20);
             const QString hint = AdcToText(defaults[i]);
             edit->setProperty("hint", hint);
             edit->setText(hint);
@@ -377,7 +392,7 @@ QFrame* TformACPs::buildLayoutPanel(int n, bool fire, QWidget* box)
         addBands(kSecurityBands, loop.SecurityEdits, kSecurityEdits, SecurityDefaults);
 
     QLineEdit* live = ReadOnlyEdit(QStringLiteral("etKOM") + sliderName, QRect(), top);
-    live->setFixedWidth(50);
+    live->setFixedWidth(EditWidthFor(live, ResistanceTexts()));
     SetButtonFace(live);
     live->setProperty("hint", kOpenLoop);
     live->setText(kOpenLoop);

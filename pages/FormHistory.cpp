@@ -14,17 +14,21 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace {
 
 const std::array<const char*, TFormHistory::ColumnCount> Headers{
     "№", "Объект", "Код", "Т\\В", "Событие", "Раздел", "Шлейф", "Посылка", "КС CID", "Передано"};
-constexpr std::array<int, TFormHistory::ColumnCount> DefaultWidths{50, 40, 25, 95, 140, 40, 40, 120, 30, 60};
+// The event column keeps its width of 140 pixels: event texts vary in length, and the whole
+// text of a row is there in the export.
+constexpr int EventColumnWidth = 140;
 constexpr int CodeColumn = 2;
 constexpr int QualifierColumn = 3;
 constexpr int EventColumn = 4;
@@ -37,6 +41,28 @@ QColor TableColor(int32_t value) {
 }
 
 QString WidthKey(int col) { return QStringLiteral("width%1").arg(col); }
+
+// What each column can hold, by the history record's format: a number of characters of a
+// class, and fixed texts.
+struct TColumnContent {
+    int Length;             // characters of `Chars`
+    const char* Chars;      // the characters the column's values are made of
+    QStringList Texts;      // fixed texts the column shows
+};
+TColumnContent ColumnContent(int col) {
+    switch (col) {
+    case 0: return {5, "0123456789", {}};                                   // record number up to 65535
+    case 1: return {4, "0123456789ABCDEF", {QStringLiteral("Ошибка")}};     // account
+    case 2: return {3, "0123456789ABCDEF", {}};                             // event code
+    case 3: return {0, "", {QStringLiteral("Тревога"), RestoreText}};
+    case 5: return {3, "0123456789", {}};                                   // partition up to 255
+    case 6: return {3, "0123456789ABCDEF", {}};                             // zone or user
+    case 7: return {16, "0123456789ABCDEF", {}};                            // the whole message
+    case 8:
+    case 9: return {0, "", {QStringLiteral("Да"), QStringLiteral("Нет")}};
+    default: return {0, "", {}};
+    }
+}
 
 // Paints the cells of event rows in the colours of their event: the usual cell first, then
 // the event's background with the text in the event's font colour.
@@ -123,15 +149,28 @@ TFormHistory::TFormHistory(QWidget* parent) : TformIncl(QStringLiteral("FormHist
     connect(Button1, &QPushButton::clicked, this, &TFormHistory::Button1Click);
     connect(btnClear, &QPushButton::clicked, this, &TFormHistory::btnClearClick);
 
+    ClearGrid();  // the headers first: the default widths take them into account
     setDefaultWidths();
-    ClearGrid();
     BuildNameIndex();
 }
 
 TformMain* TFormHistory::mainWindow() const { return qobject_cast<TformMain*>(window()); }
 
+int TFormHistory::DefaultColumnWidth(int col) const {
+    if (col == EventColumn) return EventColumnWidth;
+    // Wide enough for the header and for the widest value the column can hold, in the grid's
+    // font, with the margins a cell keeps on both sides of its text.
+    const QFontMetrics metrics = StringGrid1->fontMetrics();
+    const TColumnContent content = ColumnContent(col);
+    int text = 0;
+    for (const QChar c : QString::fromLatin1(content.Chars)) text = std::max(text, content.Length * metrics.horizontalAdvance(c));
+    for (const QString& t : content.Texts) text = std::max(text, metrics.horizontalAdvance(t));
+    const int margin = StringGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, StringGrid1) + 1;
+    return std::max(StringGrid1->horizontalHeader()->sectionSizeHint(col), text + 2 * margin + 1);
+}
+
 void TFormHistory::setDefaultWidths() {
-    for (int col = 0; col < ColumnCount; ++col) StringGrid1->setColumnWidth(col, DefaultWidths[col]);
+    for (int col = 0; col < ColumnCount; ++col) StringGrid1->setColumnWidth(col, DefaultColumnWidth(col));
 }
 
 void TFormHistory::ClearGrid() {
@@ -168,7 +207,7 @@ void TFormHistory::fillEventText(int row) {
 void TFormHistory::LoadFromIni(TIniFile& ini) {
     TformIncl::LoadFromIni(ini);
     for (int col = 0; col < ColumnCount; ++col)
-        StringGrid1->setColumnWidth(col, ini.ReadInteger(objectName(), WidthKey(col), DefaultWidths[col]));
+        StringGrid1->setColumnWidth(col, ini.ReadInteger(objectName(), WidthKey(col), DefaultColumnWidth(col)));
 }
 
 void TFormHistory::SaveToIni(TIniFile& ini) {

@@ -15,6 +15,7 @@
 #include "engine/MsgFile.h"
 #include "pages/LoopRules.h"
 #include "pages/ThreeDigitEdit.h"
+#include "ui/TextFit.h"
 
 namespace {
 
@@ -22,13 +23,18 @@ constexpr int kMaxDelay = 254;
 // The event item that clearing before a read selects, whatever event stands there.
 constexpr int kClearedEventItem = 16;
 
-QLineEdit* displayField(const QString& name, const QString& hint, int width, QWidget* parent)
+// A display-only field as wide as the widest of the texts it shows.
+QLineEdit* displayField(const QString& name, const QString& hint, const QStringList& texts, QWidget* parent)
 {
     auto* edit = Named(new QLineEdit(hint, parent), name, hint);
     edit->setEnabled(false);
-    edit->setFixedWidth(width);
+    edit->setFixedWidth(EditWidthFor(edit, texts));
     return edit;
 }
+
+const QStringList kStateTexts{QStringLiteral("Нормальное"), QStringLiteral("Нарушенное"), QStringLiteral("Аварийное")};
+const QStringList kTypeTexts{QStringLiteral("пожарный"), QStringLiteral("вход/выход"), QStringLiteral("входной"),
+                             QStringLiteral("выходной"), QStringLiteral("мгновенный")};
 
 // The small fire symbol in front of a fire loop's number.
 QPixmap firePicture()
@@ -80,8 +86,8 @@ void TformZones::buildControls()
     pageLayout->addStretch();
 
     auto* grid = new QGridLayout(groupBox_);
-    grid->setContentsMargins(10, 12, 10, 12);
-    grid->setHorizontalSpacing(5);
+    grid->setContentsMargins(6, 12, 6, 12);
+    grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(8);
     enum Column { Mark, Num, State, Norm, Ademco, RazdNum, EntryDelay, ExitDelay, Type };
 
@@ -111,7 +117,7 @@ void TformZones::buildControls()
 
     // Value controls in the page's component order: column by column, loop 1 to 6.
     for (int i = 0; i < LoopCount; ++i) {
-        etState[i] = AddControl(displayField(Numbered("etState", i + 1), QStringLiteral("Нормальное"), 88, g));
+        etState[i] = AddControl(displayField(Numbered("etState", i + 1), QStringLiteral("Нормальное"), kStateTexts, g));
         grid->addWidget(etState[i], i + 2, State);
     }
     for (int i = 0; i < LoopCount; ++i) {
@@ -122,9 +128,11 @@ void TformZones::buildControls()
     }
     for (int i = 0; i < LoopCount; ++i) {
         cbAdemco[i] = AddControl(Named(new QComboBox(g), Numbered("cbAdemco", i + 1), QStringLiteral("130: Тревога по зоне")));
-        // Event texts run long: the field shows their start, the open list the whole text.
+        // Event texts run long: the field shows at least the whole default event and takes the
+        // width the row leaves; the open list shows every text whole.
         cbAdemco[i]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         cbAdemco[i]->setMinimumContentsLength(10);
+        cbAdemco[i]->setMinimumWidth(ComboWidthFor(cbAdemco[i], {cbAdemco[i]->property("hint").toString()}));
         cbAdemco[i]->view()->setMinimumWidth(360);
         grid->addWidget(cbAdemco[i], i + 2, Ademco);
     }
@@ -149,7 +157,7 @@ void TformZones::buildControls()
     }
     for (int i = 0; i < LoopCount; ++i) {
         const QString initial = i == 0 ? QStringLiteral("входной") : QStringLiteral("мгновенный");
-        etType[i] = AddControl(displayField(Numbered("etType", i + 1), QStringLiteral("мгновенный"), 84, g));
+        etType[i] = AddControl(displayField(Numbered("etType", i + 1), QStringLiteral("мгновенный"), kTypeTexts, g));
         etType[i]->setText(initial);
         grid->addWidget(etType[i], i + 2, Type);
     }

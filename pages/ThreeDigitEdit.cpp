@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 
+#include "ui/TextFit.h"
+
 #include <algorithm>
 
 namespace {
@@ -14,7 +16,7 @@ TThreeDigitEdit::TThreeDigitEdit(QWidget* parent) : QLineEdit(parent)
 {
     setInputMask(QStringLiteral("000;_"));
     setMaxLength(kDigits);
-    setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16);
+    setFixedWidth(EditWidthFor(this, {QStringLiteral("000")}));
     setAlignment(Qt::AlignCenter);
 }
 

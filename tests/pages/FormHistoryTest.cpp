@@ -27,13 +27,13 @@
 #include <iostream>
 #include <optional>
 #include <set>
+#include <vector>
 
 using namespace std::chrono_literals;
 
 namespace {
 
 const QStringList Headers{"№", "Объект", "Код", "Т\\В", "Событие", "Раздел", "Шлейф", "Посылка", "КС CID", "Передано"};
-const int DefaultWidths[10] = {50, 40, 25, 95, 140, 40, 40, 120, 30, 60};
 
 std::string Hex4(int n) {
     char text[8];
@@ -435,7 +435,11 @@ TEST(HistoryPage, ExportWritesTheMinimalWorksheetWithoutAConnection) {
 TEST(HistoryPage, ColumnWidthsLiveInTheIniFile) {
     TMainWindowRig rig(DeviceEmulator::Kind::Module, false);
     auto page = [&] { return qobject_cast<TFormHistory*>(rig.Window().PageByName(QStringLiteral("FormHistory"))); };
-    for (int col = 0; col < 10; ++col) EXPECT_EQ(page()->Grid()->columnWidth(col), DefaultWidths[col]) << col;
+    // Without width keys every column has its default width (which fits the column's texts in
+    // the desktop's font); the event column's is 140.
+    std::vector<int> defaults;
+    for (int col = 0; col < 10; ++col) defaults.push_back(page()->Grid()->columnWidth(col));
+    EXPECT_EQ(defaults[4], 140);
 
     for (int col = 0; col < 10; ++col) page()->Grid()->horizontalHeader()->resizeSection(col, 33 + 7 * col);
     rig.Restart();  // the old window writes current.ini at its end
@@ -447,7 +451,7 @@ TEST(HistoryPage, ColumnWidthsLiveInTheIniFile) {
 
     rig.Window().ShowPage(page());
     rig.Window().N1Click();  // defaults of the page shown
-    for (int col = 0; col < 10; ++col) EXPECT_EQ(page()->Grid()->columnWidth(col), DefaultWidths[col]) << col;
+    for (int col = 0; col < 10; ++col) EXPECT_EQ(page()->Grid()->columnWidth(col), defaults[static_cast<size_t>(col)]) << col;
 }
 
 }  // namespace

@@ -1,0 +1,185 @@
+// The real main window at its design size, with the desktop's default font, after a read from
+// the emulator: the texts the pages show fit their controls, and no page needs scrolling
+// sideways.
+#include "guisupport/MainWindowRig.h"
+#include "guisupport/TextRoom.h"
+
+#include "pages/FormHistory.h"
+#include "ui/FormMain.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QSize DesignSize(877, 721);
+
+template <typename T>
+T* Control(const TformIncl* page, const QString& name) {
+    auto* control = qobject_cast<T*>(page->FindControl(name));
+    if (!control) throw std::runtime_error("no control " + name.toStdString());
+    return control;
+}
+
+void ExpectFits(const QWidget* control, const QString& text) {
+    EXPECT_TRUE(TextFits(control, text)) << control->objectName().toStdString() << " cuts \"" << text.toStdString()
+                                         << "\": " << control->fontMetrics().horizontalAdvance(text) << " px in "
+                                         << TextRoom(control);
+}
+
+// Every edit and drop-down list the page shows holds its own text whole.
+void ExpectShownTextsFit(const TformIncl* page) {
+    for (const QLineEdit* edit : page->findChildren<QLineEdit*>())
+        if (edit->isVisibleTo(page) && !qobject_cast<const QComboBox*>(edit->parentWidget())) ExpectFits(edit, edit->text());
+    for (const QComboBox* box : page->findChildren<QComboBox*>())
+        if (box->isVisibleTo(page)) ExpectFits(box, box->currentText());
+}
+
+void ShowPage(TformMain& w, const char* name) {
+    w.ShowPage(w.PageByName(QString::fromUtf8(name)));
+    QApplication::processEvents();
+}
+
+bool NeedsSidewaysScroll(const TformIncl* page) {
+    return page->findChild<QScrollArea*>(QStringLiteral("ScrollBox1"))->horizontalScrollBar()->maximum() > 0;
+}
+
+}  // namespace
+
+TEST(WindowTextsFit, PanelPagesHoldTheirTexts) {
+    TMainWindowRig rig;
+    rig.Emulator().UpdatePanel([](PanelState& s) {
+        // ADC code 1 reads as 1983.01 kOhm, the longest resistance text; 254 is the largest nominal.
+        s.thresholds[0] = {1, 300, 450, 600, 950};
+        s.levels = {1, 512, 512};
+        s.loopResistors = "FEFEFEFEFEFEFEFEFEFF";
+        // Zone states: normal, violated, faulty.
+        s.zones[1][0] = '1';
+        s.zones[2][0] = '2';
+    });
+    TformMain& w = rig.Window();
+    ASSERT_EQ(w.size(), DesignSize);
+    rig.Connect(2);
+    ASSERT_TRUE(rig.RunPageCommand(&TformMain::tbtnReadAllClick, 60s));
+
+    TformIncl* acps = w.PageByName(QStringLiteral("formACPs"));
+    ShowPage(w, "formACPs");
+    // The live poll brings the level of loop 1 in.
+    ASSERT_TRUE(WaitUntil([&] { return Control<QLineEdit>(acps, "etKOMtsn1")->text() == "1983.01"; }, 15s));
+    EXPECT_EQ(Control<QLineEdit>(acps, "etKZ1")->text(), "1983.01");
+    // The threshold and live edits of every loop, in both layouts, take the longest text.
+    const char* const edits[] = {"etKZ",  "etZAM",  "etZAM2", "etZAM1",  "etRAZ",    "etKOMtsn",
+                                 "etKz2", "etNorm", "etWarn", "etAlarm", "etKOMts2n"};
+    for (int n = 1; n <= 3; ++n)
+        for (const char* prefix : edits) {
+            const QLineEdit* edit = Control<QLineEdit>(acps, QString::fromLatin1(prefix) + QString::number(n));
+            ExpectFits(edit, edit->text());
+            ExpectFits(edit, "1983.01");
+        }
+    for (int n = 1; n <= 3; ++n)
+        for (int r = 1; r <= 3; ++r) {
+            const QLineEdit* nominal = Control<QLineEdit>(acps, QStringLiteral("etNomZone%1%2").arg(r).arg(n));
+            EXPECT_TRUE(nominal->isVisible());
+            EXPECT_EQ(nominal->text(), "254");
+            ExpectFits(nominal, nominal->text());
+        }
+
+    TformIncl* zones = w.PageByName(QStringLiteral("formZones"));
+    ShowPage(w, "formZones");
+    for (int i = 1; i <= 6; ++i) {
+        ExpectFits(Control<QComboBox>(zones, QStringLiteral("cbAdemco%1").arg(i)), "130: Тревога по зоне");
+        for (const char* text : {"Нормальное", "Нарушенное", "Аварийное"})
+            ExpectFits(Control<QLineEdit>(zones, QStringLiteral("etState%1").arg(i)), QString::fromUtf8(text));
+        for (const char* text : {"пожарный", "вход/выход", "входной", "выходной", "мгновенный"})
+            ExpectFits(Control<QLineEdit>(zones, QStringLiteral("etType%1").arg(i)), QString::fromUtf8(text));
+        for (const char* text : {"Разомкнутое", "Замкнутое"})
+            ExpectFits(Control<QComboBox>(zones, QStringLiteral("cbNorm%1").arg(i)), QString::fromUtf8(text));
+    }
+    EXPECT_EQ(Control<QLineEdit>(zones, "etState2")->text(), "Нарушенное");
+    EXPECT_EQ(Control<QLineEdit>(zones, "etState3")->text(), "Аварийное");
+
+    for (const char* name : {"formCommon", "formZones", "formPartitions", "formACPs", "formCodes"}) {
+        SCOPED_TRACE(name);
+        ShowPage(w, name);
+        ExpectShownTextsFit(w.CurrentPage());
+        EXPECT_FALSE(NeedsSidewaysScroll(w.CurrentPage()));
+    }
+}
+
+TEST(WindowTextsFit, WiringDiagramStaysInsideItsFrame) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    const TformIncl* acps = rig.Window().PageByName(QStringLiteral("formACPs"));
+    const auto* diagram = Control<QLabel>(acps, "imFont");
+    const QImage picture = diagram->pixmap().toImage();
+    // The frame shows the picture from its top left corner; what lies below the frame is hidden.
+    const int shownHeight = std::min(picture.height(), diagram->height());
+    ASSERT_GT(shownHeight, 300);
+    auto paintedIn = [&](const QRect& area) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) count += qAlpha(picture.pixel(x, y)) != 0;
+        return count;
+    };
+    // Nothing runs into the picture's outer pixels, where a drawing that does not fit is cut,
+    // nor into the part below the frame.
+    const int w = picture.width();
+    EXPECT_EQ(paintedIn(QRect(0, 0, 1, shownHeight)), 0) << "left edge";
+    EXPECT_EQ(paintedIn(QRect(w - 1, 0, 1, shownHeight)), 0) << "right edge";
+    EXPECT_EQ(paintedIn(QRect(0, 0, w, 1)), 0) << "top edge";
+    EXPECT_EQ(paintedIn(QRect(0, shownHeight - 1, w, picture.height() - shownHeight + 1)), 0) << "below the frame";
+}
+
+TEST(WindowTextsFit, HistoryColumnsHoldTheirTexts) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Module);
+    // A full page of records with five-digit numbers, alarms and restores, sent and unsent, and
+    // one unreadable record.
+    constexpr int pointer = 65535;
+    rig.Emulator().UpdateModule([&](ModuleState& m) {
+        m.historyPointer = pointer;
+        for (int k = 1; k <= 32; ++k)
+            m.history[static_cast<uint16_t>(pointer - k)] = MakeHistoryRecord(
+                MakeContactId("BEEF", k % 2 ? '1' : '3', "130", "FF", "DDD"), k % 3 != 0, "12/03/24", "09:07:03");
+        m.history[static_cast<uint16_t>(pointer - 5)] = "not a record";
+    });
+    TformMain& w = rig.Window();
+    rig.Connect(1);
+    auto* tree = qobject_cast<QTreeWidget*>(w.WindowControl(QStringLiteral("tv1")));
+    tree->setCurrentItem(tree->topLevelItem(2));  // "История"
+    ASSERT_TRUE(rig.RunPageCommand(&TformMain::tbtnReadClick, 60s));
+
+    const auto* page = qobject_cast<TFormHistory*>(w.PageByName(QStringLiteral("FormHistory")));
+    QTableWidget* grid = page->Grid();
+    ASSERT_EQ(grid->item(1, 0)->text(), "65534");
+    ASSERT_EQ(grid->item(5, 1)->text(), "Ошибка");
+    ASSERT_EQ(grid->item(2, 3)->text(), "Восстановление");
+    ASSERT_EQ(grid->item(1, 5)->text(), "255");
+    // A cell keeps a margin on each side of its text.
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    for (int col = 0; col < TFormHistory::ColumnCount; ++col) {
+        SCOPED_TRACE(col);
+        EXPECT_GE(grid->columnWidth(col), grid->horizontalHeader()->sectionSizeHint(col));
+        if (col == 4) continue;  // event texts vary in length; the event column keeps its width
+        for (int row = 1; row < TFormHistory::RowCount; ++row) {
+            const QString text = grid->item(row, col)->text();
+            EXPECT_LE(grid->fontMetrics().horizontalAdvance(text) + 2 * margin, grid->columnWidth(col))
+                << "row " << row << ": " << text.toStdString();
+        }
+    }
+    ShowPage(w, "formKbds");
+    ExpectShownTextsFit(w.CurrentPage());
+}
