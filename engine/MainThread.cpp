@@ -5,6 +5,8 @@
 #include "engine/OutArray.h"
 #include "engine/UiCalls.h"
 
+#include <QVariant>
+
 #include <chrono>
 #include <exception>
 #include <string>
@@ -68,9 +70,13 @@ void TMainThread::ResetUpdateMode() { host_->ResetUpdateMode(); }
 void TMainThread::CheckFirmware() {
     int imageMajor = 0;
     int imageMinor = 0;
-    if (!host_->PanelImageVersion(imageMajor, imageMinor)) return;
     const TController& c = *Controller;
-    if (c.VersionText.find("BootLdr") != std::string::npos) {
+    const bool bootLoader = c.VersionText.find("BootLdr") != std::string::npos;
+    if (!host_->PanelImageVersion(imageMajor, imageMinor)) {
+        if (bootLoader) LeaveBootLoaderWayOut();
+        return;
+    }
+    if (bootLoader) {
         // A device without working firmware must be flashed: no way out of the window.
         host_->ShowUpdateWindow(false);
         return;
@@ -78,6 +84,18 @@ void TMainThread::CheckFirmware() {
     const bool older = c.Major < imageMajor || (c.Major == imageMajor && c.Minor < imageMinor);
     const bool updatable = c.Major > 0 || (c.Major == 0 && c.Minor >= 26);
     if (older && updatable) host_->ShowUpdateWindow(true);
+}
+
+void TMainThread::LeaveBootLoaderWayOut() {
+    // The post-connect layout enabled nothing for a device in its boot loader, and no update can
+    // be offered: without the disconnect command only closing the program would help.
+    for (const char* name : {"tbtnDisconnect", "mnuDisconnect"})
+        if (QObject* control = host_->WindowControl(QString::fromLatin1(name))) control->setProperty("enabled", true);
+    host_->OutArray()->AddMemo(host_->WindowControl(QStringLiteral("Memo1")),
+                               QStringLiteral("Устройство находится в режиме загрузчика: рабочей прошивки в нём нет. "
+                                              "Запишите прошивку через сервисное меню (пункт «Обновление версии "
+                                              "прошивки») или отключитесь."),
+                               true, true);
 }
 
 void TMainThread::execute() {

@@ -38,6 +38,8 @@ public:
     bool Idle() const { return idle_.load(); }
 
     // Runs on the user-interface thread: offers the firmware update when the device needs it.
+    // A device in its boot loader that no update can be offered to gets the disconnect command
+    // enabled and a line in the log pane instead.
     void CheckFirmware();
     void ResetUpdateMode();
 
@@ -45,6 +47,8 @@ public:
     std::atomic<uint8_t> Command{wcIdle};
 
 private:
+    void LeaveBootLoaderWayOut();
+
     void execute();
     void runCommand(uint8_t code);
 
