@@ -170,6 +170,7 @@ void TformUpdateIns::FormShow() {
     Label1->show();
     lbNewName->show();
     setError(QString(), Black);
+    imageFault_.clear();
     if (const TController* c = formMain.Controller()) lbOldName->setText(QString::fromLatin1(c->VersionText.c_str()));
     if (!memRes.VersionLine().isEmpty()) lbNewName->setText(memRes.VersionLine());
 }
@@ -183,6 +184,7 @@ void TformUpdateIns::btnUpdateVerClick() {
     btnExit->setEnabled(!bootLoader);
     btnExit->setText(ExitCaption);
     setError(QString(), Black);
+    imageFault_.clear();
     setTimeLabelsVisible(true);
     try {
         // Only one thread may use the port: the worker ends before the flashing starts.
@@ -310,9 +312,14 @@ void TformUpdateIns::ShowSuccess() {
     setError(QStringLiteral("Перепрошивка успешно завершена!"), Green);
 }
 
+void TformUpdateIns::ShowImageFault(const QString& fault) { imageFault_ = fault; }
+
 void TformUpdateIns::ShowFailure() {
     if (UpdateMode() != 2) return;
-    setError(QStringLiteral("В процессе перепрошивки возникли ошибки!"), Red);
+    QString text = QStringLiteral("В процессе перепрошивки возникли ошибки!");
+    if (!imageFault_.isEmpty())
+        text += QStringLiteral("\nОбраз прошивки не подходит, в устройство ничего не отправлено. ") + imageFault_;
+    setError(text, Red);
     btnUpdateVer->setEnabled(false);
     btnExit->setEnabled(true);
 }

@@ -52,6 +52,8 @@ public:
     void ShowLoading();
     void DisableExit();
     void ShowSuccess();
+    // Notes why the image was refused before any command; the failure text then carries it.
+    void ShowImageFault(const QString& fault);
     void ShowFailure();
 
     QLabel* Label2 = nullptr;
@@ -91,4 +93,5 @@ private:
     TFirmwareImage memRes;
     TFirmwareImage memResRS485;
     std::unique_ptr<TUpdateThread> FlashThread;
+    QString imageFault_;  // why the image of the current attempt was refused; empty if it was not
 };

@@ -2,10 +2,10 @@
 
 #include "engine/Controller.h"
 #include "engine/UiCalls.h"
-#include "link/ConvertError.h"
 #include "link/Hex.h"
 #include "update/BootLine.h"
 #include "update/FormUpdateIns.h"
+#include "update/HexImageCheck.h"
 
 TUpdateThread::TUpdateThread(TformUpdateIns* dialog, TUiCalls* uiCalls) : dialog_(dialog), uiCalls_(uiCalls) {}
 
@@ -63,12 +63,18 @@ void TUpdateThread::flash() {
     if (!Controller || !Image) return;
     const QStringList& image = *Image;
     const int lineCount = static_cast<int>(image.size());
-    // A closing end-of-file record carries no data: it is not written, so that it can never
-    // make a group of its own that has nothing to send.
-    int last = lineCount - 1;
-    if (last >= 1 && IsEndOfFileRecord(image.at(last).toLatin1().toStdString())) --last;
-    // An image without records would only erase the device's firmware.
-    if (last < 1) throw EConvertError("the firmware image holds no records");
+    // The whole image is checked before the first command: an image the boot loader's record
+    // numbering does not suit is refused while the device still holds its firmware.
+    std::vector<std::string> lines;
+    for (int k = 1; k < lineCount; ++k) lines.push_back(image.at(k).toLatin1().toStdString());
+    THexImageCheck check = CheckHexImage(lines, 2);
+    if (!check.Ok()) {
+        const QString fault = QString::fromStdString(check.Fault);
+        report([this, fault] { dialog_->ShowImageFault(fault); });
+        return;
+    }
+    records_ = std::move(check.DataRecords);
+    const int last = static_cast<int>(records_.size());
     report([this, lineCount] { dialog_->SetProgressTotal(lineCount); });
     showElapsed();
     {
@@ -129,10 +135,9 @@ void TUpdateThread::flash() {
 }
 
 bool TUpdateThread::sendGroup(int first, int last) {
-    const QStringList& image = *Image;
     report([this] { dialog_->ShowLoading(); });
     std::string data;
-    for (int k = first; k <= last && k < image.size(); ++k) data += RecordData(image.at(k).toLatin1().toStdString());
+    for (int k = first; k <= last; ++k) data += RecordData(records_.at(static_cast<std::size_t>(k - 1)));
     const TBootLine line = BootLineCommand(HexN(static_cast<uint64_t>(first - 1), 4), data);
 
     bool good = false;

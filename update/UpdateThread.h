@@ -8,16 +8,18 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 class TController;
 class TformUpdateIns;
 class TUiCalls;
 
 // The flashing thread of the offered update: it writes one firmware image into the connected
-// device through the device's boot loader. It switches the device into the boot loader ("BL",
-// unless the device already answers from it), erases the flash ("EE"), writes the image in
-// groups of up to four records from image line 5 on, writes the group of lines 1 to 4 last, and
-// gives the device 15 s before it reports success.
+// device through the device's boot loader. It checks the whole image first (an image that does
+// not suit the boot loader's record numbering is refused before any command), switches the
+// device into the boot loader ("BL", unless the device already answers from it), erases the
+// flash ("EE"), writes the data records in groups of up to four from the fifth record on, writes
+// the group of records 1 to 4 last, and gives the device 15 s before it reports success.
 //
 // It touches no control: every report is a call that runs on the user-interface thread while
 // this thread waits. Once a stop is requested it sends no further command, makes no further
@@ -54,8 +56,8 @@ private:
 
     void Execute();
     void flash();
-    // Sends one group of image lines [first, last] with its record number; false when no
-    // attempt of three was good.
+    // Sends the group of data records first to last (counted from 1) with its record number;
+    // false when no attempt of three was good.
     bool sendGroup(int first, int last);
     // Runs a report on the user-interface thread; raises TStopped after a stop request.
     void report(const std::function<void()>& fn);
@@ -68,6 +70,8 @@ private:
     const QStringList* Image = nullptr;
     TClock::time_point StartTime = TClock::now();
     std::string VersionText;
+    // The image's data records in address order, once the image has passed its check.
+    std::vector<std::string> records_;
 
     TformUpdateIns* dialog_;
     TUiCalls* uiCalls_;

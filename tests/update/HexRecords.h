@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,41 @@ inline std::string Group(int record, const std::vector<std::vector<uint8_t>>& ro
     char check[4];
     std::snprintf(check, sizeof check, ":%02X", Xor(data));
     return head + Hex(data) + check;
+}
+
+}  // namespace hexrec
+
+namespace hexrec {
+
+// An image the whole-image check refuses, as record lines (no version line), and the index of
+// the line at fault among them (-1: the image as a whole, no single line).
+struct BadImage {
+    const char* name;
+    std::vector<std::string> lines;
+    int faultIndex;
+};
+
+// Six good rows with one fault each, as a review met them in flashed files.
+inline std::vector<BadImage> BadImages() {
+    auto good = [] {
+        std::vector<std::string> lines;
+        for (int r = 0; r < 6; ++r) lines.push_back(Record(r * 16, Bytes(16, r)));
+        return lines;
+    };
+    std::vector<BadImage> images;
+    auto add = [&](const char* name, int index, const std::function<void(std::vector<std::string>&)>& spoil) {
+        std::vector<std::string> lines = good();
+        spoil(lines);
+        lines.push_back(EndOfFile());
+        images.push_back({name, lines, index});
+    };
+    add("NonHexCharacter", 2, [](auto& l) { l[2][15] = 'G'; });
+    add("TruncatedLine", 3, [](auto& l) { l[3].resize(l[3].size() - 7); });
+    add("EightByteRecord", 4, [](auto& l) { l[4] = Record(0x40, Bytes(8, 4)); });
+    add("BadChecksum", 1, [](auto& l) { l[1].back() = l[1].back() == '0' ? '1' : '0'; });
+    add("AddressGap", 5, [](auto& l) { l[5] = Record(0x60, Bytes(16, 5)); });
+    images.push_back({"NoDataRecords", {EndOfFile()}, -1});
+    return images;
 }
 
 }  // namespace hexrec

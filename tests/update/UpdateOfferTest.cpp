@@ -8,6 +8,7 @@
 #include "update/FormUpdateIns.h"
 #include "update/UpdateWindows.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
@@ -25,11 +26,15 @@ namespace {
 
 const QString ImageVersion = QStringLiteral("TVX v.000.045");
 
-// The version line, `records` data records of 16 bytes from address 0, the end-of-file record.
-QStringList makeImage(const std::vector<std::vector<uint8_t>>& rows) {
+// The version line, data records of 16 bytes from address 0, the end-of-file record. As most
+// compilers write them, `compilerFraming` adds an extended-address record of 0000 first and a
+// start-address record before the end.
+QStringList makeImage(const std::vector<std::vector<uint8_t>>& rows, bool compilerFraming = false) {
     QStringList lines{ImageVersion};
+    if (compilerFraming) lines << QStringLiteral(":020000040000FA");
     for (std::size_t r = 0; r < rows.size(); ++r)
         lines << QString::fromStdString(hexrec::Record(static_cast<int>(r * 16), rows[r]));
+    if (compilerFraming) lines << QString::fromStdString(hexrec::Record(0, {0x00, 0x00, 0x01, 0x00}, 5));
     lines << QString::fromStdString(hexrec::EndOfFile());
     return lines;
 }
@@ -72,9 +77,10 @@ struct OfferFixture {
 };
 
 TEST(UpdateOffer, FlashesTheImageAndReconnectsWithTheStoredSettings) {
-    // Nine records and the end-of-file record: groups at lines 5 and 9, then lines 1 to 4.
+    // Nine data records: groups from records 5 and 9, then records 1 to 4. The extended-address
+    // and start-address records change nothing and are not sent.
     const auto rows = hexrec::Rows(9);
-    OfferFixture f(makeImage(rows));
+    OfferFixture f(makeImage(rows, true));
     f.rig.Emulator().UpdatePanel([](PanelState& p) { p.boot.firmwareVersion = "VER Torvix 000.045"; });
     // The offer disables the page commands at once: wait for the dialog, not for the buttons.
     f.rig.Connect(2, QStringLiteral("0001"), QStringLiteral("000A"), QStringLiteral("9471"), QStringLiteral("9471"), false);
@@ -112,7 +118,7 @@ TEST(UpdateOffer, FlashesTheImageAndReconnectsWithTheStoredSettings) {
     EXPECT_EQ(d.lbOldName->text(), ImageVersion);
     EXPECT_EQ(f.rig.Window().StatusText(1), ImageVersion);
     EXPECT_EQ(d.RzProgressBar1->value(), d.RzProgressBar1->maximum());
-    EXPECT_EQ(d.RzProgressBar1->maximum(), (11 - 1) / 4 + 103);
+    EXPECT_EQ(d.RzProgressBar1->maximum(), (13 - 1) / 4 + 103);
 
     // Exit reconnects without the connection dialogs; the flashed panel is offered nothing.
     bool dialogsShown = false;
@@ -226,18 +232,62 @@ TEST(UpdateOffer, ExitWhileFlashingStopsTheThreadWithoutAVerdict) {
     EXPECT_FALSE(f.rig.Emulator().Panel().boot.completed);
 }
 
-TEST(UpdateOffer, ImageWithoutRecordsFailsBeforeAnyCommand) {
-    OfferFixture f(QStringList{ImageVersion, QString::fromStdString(hexrec::EndOfFile())});
+class RefusedImageTest : public ::testing::TestWithParam<hexrec::BadImage> {};
+
+TEST_P(RefusedImageTest, FailsBeforeAnyCommand) {
+    const hexrec::BadImage& bad = GetParam();
+    QStringList image{ImageVersion};
+    for (const std::string& line : bad.lines) image << QString::fromStdString(line);
+    OfferFixture f(image);
     // The offer disables the page commands at once: wait for the dialog, not for the buttons.
     f.rig.Connect(2, QStringLiteral("0001"), QStringLiteral("000A"), QStringLiteral("9471"), QStringLiteral("9471"), false);
     TformUpdateIns& d = f.dialog();
     ASSERT_TRUE(WaitUntil([&] { return d.isVisible() && f.workerIdle(); }));
     f.rig.Emulator().ClearLog();
     d.btnUpdateVer->click();
-    ASSERT_TRUE(WaitUntil([&] { return d.lbError->text() == QStringLiteral("В процессе перепрошивки возникли ошибки!"); }));
-    EXPECT_EQ(f.mode(), 2);
-    EXPECT_TRUE(f.rig.Emulator().Commands().empty());
+    ASSERT_TRUE(WaitUntil([&] { return !d.Flashing(); }));
+
+    // Not a frame reached the device: no "BL", no "EE", no line group.
+    EXPECT_EQ(f.rig.Emulator().Commands(), std::vector<std::string>{});
     EXPECT_EQ(f.rig.Emulator().Panel().boot.eraseCount, 0);
+    EXPECT_EQ(f.mode(), 2);
+    EXPECT_TRUE(d.lbError->text().startsWith(QStringLiteral("В процессе перепрошивки возникли ошибки!")));
+    EXPECT_TRUE(d.lbError->styleSheet().contains(QStringLiteral("#FF0000")));
+    // The image's line 1 is its version line, so record line i is line i + 2 of the image.
+    if (bad.faultIndex >= 0) {
+        EXPECT_TRUE(d.lbError->text().contains(QStringLiteral("Строка %1: ").arg(bad.faultIndex + 2)))
+            << d.lbError->text().toStdString();
+    }
+    EXPECT_TRUE(d.btnExit->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdateOffer, RefusedImageTest, ::testing::ValuesIn(hexrec::BadImages()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UpdateOffer, BootLoaderWithoutAnImageLeavesTheDisconnect) {
+    // This build embeds no image, so no update can be offered to a panel in its boot loader.
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel);
+    rig.Emulator().SetBootLoader(true);
+    rig.Connect(2, QStringLiteral("0001"), QStringLiteral("000A"), QStringLiteral("9471"), QStringLiteral("9471"), false);
+    ASSERT_TRUE(WaitUntil([&] { return rig.ActionEnabled("tbtnDisconnect"); }));
+    EXPECT_TRUE(rig.ActionEnabled("mnuDisconnect"));
+    EXPECT_FALSE(rig.ActionEnabled("tbtnConnect"));
+    EXPECT_FALSE(rig.ActionEnabled("tbtnRead"));
+    EXPECT_FALSE(rig.UpdateWindows().formUpdateIns().isVisible());
+    // The log pane says where the device is and how its firmware gets written.
+    ASSERT_TRUE(WaitUntil([&] {
+        const QString log = rig.LogLines().join(QLatin1Char('\n'));
+        return log.contains(QStringLiteral("загрузчика")) && log.contains(QStringLiteral("сервисное меню"));
+    }));
+
+    // The disconnect button works (a disabled action would not trigger), and the panel can be
+    // connected again once it runs its firmware.
+    qobject_cast<QAction*>(rig.Window().WindowControl(QStringLiteral("tbtnDisconnect")))->trigger();
+    EXPECT_TRUE(rig.ActionEnabled("tbtnConnect"));
+    EXPECT_FALSE(rig.Window().Connected());
+    rig.Emulator().SetBootLoader(false);
+    rig.Connect(2);
+    EXPECT_TRUE(rig.ActionEnabled("tbtnRead"));
 }
 
 }  // namespace
