@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_hexviewer.h"
 #include "link/ComPortWorker.h"
 #include "link/LogWriter.h"
 #include "support/DeviceEmulator.h"
@@ -136,6 +137,8 @@ int main(int argc, char** argv) {
         RunTransactions(1, count);
         std::printf("\n");
         RunSilentWait(2000);
+        std::printf("\n");
+        RunHexViewerBench();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_transactions: %s\n", e.what());
         return 1;

@@ -5,6 +5,7 @@
 #include "engine/UiCalls.h"
 #include "engine/WaitPumping.h"
 #include "link/Hex.h"
+#include "ui/FileWriteFailure.h"
 #include "ui/FormMain.h"
 #include "update/BootLine.h"
 #include "update/FormUpdateInsertion.h"
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -26,7 +28,14 @@ constexpr int32_t FinalStepMs = 150;
 const QString EraseError = QStringLiteral("ОШИБКА! Прошивка не обновлена! Не удалось стереть содержимое флэш.");
 const QString WriteError = QStringLiteral("ОШИБКА! Прошивка не обновлена! Не удалось записать строку из файла прошивки.");
 
+const QString ErrorCaption = QStringLiteral("Ошибка");
+
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool IsHexByte(const QString& cell) {
+    auto hex = [](QChar c) { return c.isDigit() || (c.toUpper() >= QLatin1Char('A') && c.toUpper() <= QLatin1Char('F')); };
+    return cell.size() == 2 && hex(cell[0]) && hex(cell[1]);
+}
 
 }  // namespace
 
@@ -37,8 +46,9 @@ void TEngineeringFlash::Run() {
     if (viewer.exec() != QDialog::Accepted) return;
     log_.setFileName(LogFileName());
     if (!log_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QMessageBox::critical(&formMain, QStringLiteral("Error"),
-                              QStringLiteral("Не удалось создать файл %1: %2").arg(LogFileName(), log_.errorString()));
+        QMessageBox::critical(&formMain, ErrorCaption,
+                              QStringLiteral("Не удалось создать файл %1: %2.")
+                                  .arg(LogFileName(), FileWriteFailure(LogFileName(), log_.error())));
         return;
     }
     progress_ = qobject_cast<QProgressBar*>(formMain.WindowControl(QStringLiteral("RzProgressBar1")));
@@ -49,19 +59,28 @@ void TEngineeringFlash::Run() {
         log_.close();
         return;
     }
+    if (!viewer.etPath->text().isEmpty() && !viewer.ImageFault().isEmpty()) {
+        // Refused before anything is sent: the device keeps its firmware and the connection
+        // stays, so the file can be mended and flashed again.
+        log_.close();
+        QMessageBox::critical(&formMain, ErrorCaption,
+                              QStringLiteral("Файл прошивки не подходит, в устройство ничего не отправлено.\n") +
+                                  viewer.ImageFault());
+        return;
+    }
     QString error;
     if (!viewer.etPath->text().isEmpty()) {
         try {
             flash(*c);
-        } catch (const std::exception& e) {
+        } catch (const TTableError& e) {
             error = QString::fromUtf8(e.what());
+        } catch (const std::exception&) {
+            error = QStringLiteral("Прошивка прервана из-за внутренней ошибки.");
         }
     }
     finish(*c);
     log_.close();
-    if (!error.isEmpty())
-        QMessageBox::critical(&formMain, QStringLiteral("Error"),
-                              QStringLiteral("Прошивка прервана: ошибка в данных прошивки (%1).").arg(error));
+    if (!error.isEmpty()) QMessageBox::critical(&formMain, ErrorCaption, error);
 }
 
 void TEngineeringFlash::flash(TController& c) {
@@ -75,7 +94,21 @@ void TEngineeringFlash::flash(TController& c) {
     const int rows = viewer.RowCount();
     if (progress_) progress_->setRange(0, (rows - 1) / 4 + 103);
 
+    // Every line command is built before the first command is sent: a table that gives no
+    // command (rows without data) stops here, while the device still holds its firmware.
     const bool module = c.Major >= 100;
+    std::vector<std::string> groups;
+    for (int r = module ? 1 : 5; r < rows; r += 4) {
+        uint8_t check = 0;
+        groups.push_back(groupCommand(r, check));
+        addModuleSum(check);
+    }
+    std::string firstGroup;
+    if (!module) {
+        uint8_t check = 0;
+        firstGroup = groupCommand(1, check);
+    }
+
     std::string answer;
     if (!module) {
         if (c.VersionText.find("BootLdr") == std::string::npos) {
@@ -101,20 +134,15 @@ void TEngineeringFlash::flash(TController& c) {
     step();
 
     bool ok = true;
-    for (int r = module ? 1 : 5; r < rows && ok; r += 4) {
-        uint8_t check = 0;
-        const std::string command = groupCommand(r, check);
-        addModuleSum(check);
-        ok = sendGroup(c, command);
+    for (std::size_t g = 0; g < groups.size() && ok; ++g) {
+        ok = sendGroup(c, groups[g]);
         if (ok) step();
     }
 
     if (ok && !module) {
         // The group of rows 1 to 4 goes last, once: until it is written the panel stays in its
         // boot loader.
-        uint8_t check = 0;
-        const std::string command = groupCommand(1, check);
-        ok = c.SendFlashLine(command, answer, true);
+        ok = c.SendFlashLine(firstGroup, answer, true);
         pause(LinePauseMs);
         if (ok) step();
     }
@@ -137,11 +165,23 @@ std::string TEngineeringFlash::groupCommand(int first, uint8_t& check) const {
     std::string data;
     for (int row = first; row < first + 4; ++row) {
         if (row < viewer.RowCount()) {
-            for (int column = 1; column <= 16; ++column) data += viewer.Cell(row, column).toLatin1().toStdString();
+            for (int column = 1; column <= 16; ++column) {
+                const QString cell = viewer.Cell(row, column);
+                if (!cell.isEmpty() && !IsHexByte(cell))
+                    throw TTableError(QStringLiteral("Прошивка не начата, в устройство ничего не отправлено: в строке "
+                                                     "%1 таблицы значение «%2» не является шестнадцатеричным байтом.")
+                                          .arg(viewer.RowLabel(row), cell));
+                data += cell.toLatin1().toStdString();
+            }
         } else {
             data += std::string(32, 'F');
         }
     }
+    if (data.empty())
+        throw TTableError(QStringLiteral("Прошивка не начата, в устройство ничего не отправлено: в строках таблицы "
+                                         "с %1 по %2 нет данных.")
+                              .arg(first)
+                              .arg(std::min(first + 3, viewer.RowCount() - 1)));
     const TBootLine line = BootLineCommand(viewer.RowLabel(first).left(4).toLatin1().toStdString(), data);
     check = line.Check;
     return line.Command;

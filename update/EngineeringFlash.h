@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 class QProgressBar;
@@ -17,7 +18,8 @@ class TformUpdateInsertion;
 // the user-interface thread, records every line command and answer in "1.txt" in the current
 // working folder, and ends the connection afterwards.
 //
-// A panel gets "BL" (unless it answers from its boot loader), the "EE" erase, the line groups
+// A file that failed the viewer's whole-image check is refused before anything is sent. A panel
+// gets "BL" (unless it answers from its boot loader), the "EE" erase, the line groups
 // from table row 5 on and then the group of rows 1 to 4, sent once. A module gets the "BE"
 // erase, the groups from row 1 on, and a closing "EE" with four check sums over the groups'
 // check bytes.
@@ -32,11 +34,18 @@ public:
     static QString LogFileName() { return QStringLiteral("1.txt"); }
 
 private:
-    // Flashes the viewer's table; an error line goes to the log pane, a conversion error is
-    // raised. Runs between the suspended poll and the finishing steps.
+    // A table the line commands cannot be built from; what() is the user's message (UTF-8).
+    class TTableError : public std::runtime_error {
+    public:
+        explicit TTableError(const QString& text) : std::runtime_error(text.toStdString()) {}
+    };
+
+    // Flashes the viewer's table; an error line goes to the log pane, a table the commands
+    // cannot be built from raises TTableError before the first command. Runs between the
+    // suspended poll and the finishing steps.
     void flash(TController& c);
     // The group of table rows first to first + 3 as a line command; rows beyond the table count
-    // as 16 x "FF". Raises EConvertError when the group has no data or a cell is no hex byte.
+    // as 16 x "FF". Raises TTableError when the group has no data or a cell is no hex byte.
     std::string groupCommand(int first, uint8_t& check) const;
     // Up to three attempts with the echo rule, each written to 1.txt; true when one was good.
     bool sendGroup(TController& c, const std::string& command);

@@ -2,6 +2,7 @@
 
 #include "link/ConvertError.h"
 #include "link/Hex.h"
+#include "update/HexImageCheck.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -17,18 +18,6 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr int ByteColumns = 16;
-
-// Why reading a file ended before its end.
-enum class TReadEnd {
-    Stopped,  // a record out of place: the current row is padded
-    Aborted,  // unreadable: the rows stay as they are
-};
-
-}  // namespace
 
 TformUpdateInsertion::TformUpdateInsertion(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("formUpdateInsertion"));
@@ -59,7 +48,7 @@ TformUpdateInsertion::TformUpdateInsertion(QWidget* parent) : QDialog(parent) {
     sgHex->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgHex->setSelectionMode(QAbstractItemView::SingleSelection);
     sgHex->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    sgHex->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    sgHex->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     sgHex->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
 
     RzDialogButtons1 = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -79,7 +68,7 @@ void TformUpdateInsertion::FormCreate() {
     QStringList headers;
     for (int c = 0; c < ByteColumns; ++c) headers << QString::fromStdString(HexN(static_cast<uint64_t>(c), 2));
     sgHex->setHorizontalHeaderLabels(headers);
-    setRowCount(MinRows);
+    showTable(THexTable(MinRows - 1));
 }
 
 int TformUpdateInsertion::RowCount() const { return sgHex->rowCount() + 1; }
@@ -92,21 +81,6 @@ QString TformUpdateInsertion::RowLabel(int row) const {
 QString TformUpdateInsertion::Cell(int row, int column) const {
     const QTableWidgetItem* item = row >= 1 ? sgHex->item(row - 1, column - 1) : nullptr;
     return item ? item->text() : QString();
-}
-
-void TformUpdateInsertion::setRowCount(int rows) {
-    const int old = sgHex->rowCount();
-    sgHex->setRowCount(rows - 1);
-    // A row without a label item would show its number; rows not read show nothing.
-    for (int r = old + 1; r < rows; ++r) setRowLabel(r, QString());
-}
-
-void TformUpdateInsertion::setRowLabel(int row, const QString& label) {
-    sgHex->setVerticalHeaderItem(row - 1, new QTableWidgetItem(label));
-}
-
-void TformUpdateInsertion::setCell(int row, int column, const QString& text) {
-    sgHex->setItem(row - 1, column - 1, new QTableWidgetItem(text));
 }
 
 void TformUpdateInsertion::RzBitBtn1Click() {
@@ -122,57 +96,104 @@ void TformUpdateInsertion::RzBitBtn1Click() {
 void TformUpdateInsertion::ReadHexFile(const QString& fileName) {
     QCoreApplication::processEvents();  // the window repaints after the file dialog
     etPath->setText(fileName);
-    for (int r = 1; r < RowCount(); ++r) setRowLabel(r, QString());
-    sgHex->clearContents();
-    setRowCount(MinRows);
 
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return;
+    std::vector<std::string> lines;
+    bool readable = file.open(QIODevice::ReadOnly);
+    if (readable) {
+        const QByteArray bytes = file.readAll();
+        readable = file.error() == QFileDevice::NoError;
+        lines = SplitLines(bytes);
+    }
+    // The rows that the file fills are built first and shown in one pass: adding them one by
+    // one would re-measure the table for every row.
+    showTable(readable ? ReadHexTable(lines) : THexTable(MinRows - 1));
+    if (!readable) {
+        imageFault_ = QStringLiteral("Не удалось прочитать файл %1.").arg(fileName);
+        return;
+    }
+    const THexImageCheck check = CheckHexImage(lines, 1);
+    imageFault_ = QString::fromStdString(check.Fault);
+}
 
-    int row = 1;
-    int lastColumn = 0;  // the last filled byte column of the current row; 0 = none
+std::vector<std::string> TformUpdateInsertion::SplitLines(const QByteArray& bytes) {
+    std::vector<std::string> lines;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0) end = bytes.size();
+        qsizetype stop = end;
+        while (stop > start && (bytes[stop - 1] == '\r' || bytes[stop - 1] == '\n')) --stop;
+        lines.emplace_back(bytes.constData() + start, static_cast<std::size_t>(stop - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+TformUpdateInsertion::THexTable TformUpdateInsertion::ReadHexTable(const std::vector<std::string>& lines) {
+    THexTable table;
+    table.resize(MinRows - 1);
+    std::size_t row = 0;  // index of the current row (table row 1 is index 0)
+    int lastColumn = 0;   // the last filled byte column of the current row; 0 = none
     auto pad = [&] {
-        for (int c = lastColumn + 1; c <= ByteColumns; ++c) setCell(row, c, QStringLiteral("FF"));
+        for (int c = lastColumn + 1; c <= ByteColumns; ++c) table[row].Cells[c - 1] = QStringLiteral("FF");
         lastColumn = ByteColumns;
     };
-    try {
-        while (!file.atEnd()) {
-            QByteArray raw = file.readLine();
-            if (raw.isEmpty() && file.error() != QFileDevice::NoError) throw TReadEnd::Aborted;
-            while (raw.endsWith('\n') || raw.endsWith('\r')) raw.chop(1);
-            setRowLabel(1, QStringLiteral("00000"));
-            // Without the ':': byte count (2), address (4), record type (2), data, checksum (2).
-            const std::string line = raw.mid(1).toStdString();
-            if (line.size() < 8 || line.compare(6, 2, "00") != 0) continue;  // data records only
-            int rowOfRecord = 0;
-            int offset = 0;
-            try {
-                rowOfRecord = static_cast<int>(HexFieldToInt(line.substr(2, 3)));
-                offset = static_cast<int>(HexFieldToInt(line.substr(5, 1)));
-            } catch (const EConvertError&) {
-                throw TReadEnd::Aborted;
-            }
-            // The record lies in the current row (r = L + 1) or begins the next one (r = L);
-            // anything else is a gap or a step back.
-            if (row != rowOfRecord + 1 && row != rowOfRecord) throw TReadEnd::Stopped;
-            if (row == rowOfRecord) {
-                pad();
-                ++row;
-                if (row >= RowCount()) setRowCount(row + 1);
-                setRowLabel(row, QString::fromStdString(HexN(static_cast<uint64_t>(row - 1), 4)) + QLatin1Char('0'));
-                lastColumn = 0;
-            }
-            const std::string data = line.size() > 10 ? line.substr(8, line.size() - 10) : std::string();
-            const int bytes = static_cast<int>(data.size() / 2);
-            // Records of a row come in ascending order, each within its row.
-            if (offset < lastColumn || offset + bytes > ByteColumns) throw TReadEnd::Stopped;
-            for (int c = lastColumn + 1; c <= offset; ++c) setCell(row, c, QStringLiteral("FF"));
-            for (int k = 0; k < bytes; ++k)
-                setCell(row, offset + 1 + k, QString::fromStdString(data.substr(static_cast<std::size_t>(k) * 2, 2)));
-            lastColumn = std::max(lastColumn, offset + bytes);
+    for (const std::string& raw : lines) {
+        table[0].Label = QStringLiteral("00000");
+        // Without the ':': byte count (2), address (4), record type (2), data, checksum (2).
+        const std::string line = raw.size() > 1 ? raw.substr(1) : std::string();
+        if (line.size() < 8 || line.compare(6, 2, "00") != 0) continue;  // data records only
+        std::size_t rowOfRecord = 0;
+        int offset = 0;
+        try {
+            rowOfRecord = static_cast<std::size_t>(HexFieldToInt(line.substr(2, 3)));
+            offset = static_cast<int>(HexFieldToInt(line.substr(5, 1)));
+        } catch (const EConvertError&) {
+            return table;  // unreadable: the rows stay as they are, the last one not padded
         }
-        pad();
-    } catch (TReadEnd end) {
-        if (end == TReadEnd::Stopped) pad();
+        // The record lies in the current row or begins the next one; anything else is a gap or
+        // a step back, which stops the reading.
+        if (row != rowOfRecord && row + 1 != rowOfRecord) break;
+        if (row + 1 == rowOfRecord) {
+            pad();
+            ++row;
+            if (row >= table.size()) table.emplace_back();
+            table[row].Label = QString::fromStdString(HexN(static_cast<uint64_t>(row), 4)) + QLatin1Char('0');
+            lastColumn = 0;
+        }
+        const std::string data = line.size() > 10 ? line.substr(8, line.size() - 10) : std::string();
+        const int bytes = static_cast<int>(data.size() / 2);
+        // Records of a row come in ascending order, each within its row.
+        if (offset < lastColumn || offset + bytes > ByteColumns) break;
+        for (int c = lastColumn + 1; c <= offset; ++c) table[row].Cells[c - 1] = QStringLiteral("FF");
+        for (int k = 0; k < bytes; ++k)
+            table[row].Cells[offset + k] = QString::fromLatin1(data.substr(static_cast<std::size_t>(k) * 2, 2));
+        lastColumn = std::max(lastColumn, offset + bytes);
     }
+    pad();
+    return table;
+}
+
+void TformUpdateInsertion::showTable(const THexTable& table) {
+    QHeaderView* rows = sgHex->verticalHeader();
+    QHeaderView* columns = sgHex->horizontalHeader();
+    sgHex->setUpdatesEnabled(false);
+    // The columns size themselves to their contents once, after the last row, not per cell.
+    columns->setSectionResizeMode(QHeaderView::Fixed);
+    sgHex->clearContents();
+    sgHex->setRowCount(static_cast<int>(table.size()));
+    for (int r = 0; r < static_cast<int>(table.size()); ++r) {
+        const THexRow& row = table[static_cast<std::size_t>(r)];
+        // A row without a label item would show its number; rows not read show nothing.
+        sgHex->setVerticalHeaderItem(r, new QTableWidgetItem(row.Label));
+        for (int c = 0; c < ByteColumns; ++c)
+            if (!row.Cells[c].isNull()) sgHex->setItem(r, c, new QTableWidgetItem(row.Cells[c]));
+    }
+    // Every row holds one line of text, so the first row's measure fits them all; measuring
+    // each of thousands of rows would freeze the window.
+    const QAbstractItemView& view = *sgHex;
+    rows->setDefaultSectionSize(std::max(rows->sectionSizeHint(0), view.sizeHintForRow(0)));
+    columns->setSectionResizeMode(QHeaderView::ResizeToContents);
+    sgHex->setUpdatesEnabled(true);
 }

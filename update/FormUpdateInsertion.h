@@ -3,6 +3,10 @@
 #include <QDialog>
 #include <QString>
 
+#include <string>
+#include <vector>
+
+class QByteArray;
 class QDialogButtonBox;
 class QGroupBox;
 class QLabel;
@@ -27,8 +31,12 @@ public:
 
     // Shows the open-file dialog and reads the chosen file; Cancel changes nothing.
     void RzBitBtn1Click();
-    // Reads an Intel HEX file into the table (everything after the file dialog).
+    // Reads an Intel HEX file into the table (everything after the file dialog) and checks it
+    // whole for flashing.
     void ReadHexFile(const QString& fileName);
+    // Why the file read last cannot be flashed (a Russian text naming the line and the fault);
+    // empty when it can, or when no file was read.
+    QString ImageFault() const { return imageFault_; }
 
     // The table: row count with the header row; a row's label; a byte cell (column 1 to 16).
     int RowCount() const;
@@ -43,10 +51,24 @@ public:
     QDialogButtonBox* RzDialogButtons1 = nullptr;
 
     static constexpr int MinRows = 9;
+    static constexpr int ByteColumns = 16;
 
 private:
+    // One byte row: its label and its 16 cells; a null text is a cell the file did not reach.
+    struct THexRow {
+        QString Label;
+        QString Cells[ByteColumns];
+    };
+    // The byte rows from table row 1 on.
+    using THexTable = std::vector<THexRow>;
+
+    // The file's lines without their line breaks (each ended by LF, CR LF or the file's end).
+    static std::vector<std::string> SplitLines(const QByteArray& bytes);
+    // The rows that the reading rule fills from the file's lines.
+    static THexTable ReadHexTable(const std::vector<std::string>& lines);
+    // Replaces the table's rows with these, in one pass.
+    void showTable(const THexTable& table);
     void FormCreate();
-    void setRowCount(int rows);
-    void setRowLabel(int row, const QString& label);
-    void setCell(int row, int column, const QString& text);
+
+    QString imageFault_;
 };

@@ -2,6 +2,7 @@
 // against the emulator's boot loader, every line attempt recorded in "1.txt".
 #include "HexRecords.h"
 #include "guisupport/MainWindowRig.h"
+#include "engine/Controller.h"
 #include "engine/MainThread.h"
 #include "ui/FormMain.h"
 #include "update/EngineeringFlash.h"
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -51,13 +53,23 @@ protected:
     }
     void TearDown() override { QDir::setCurrent(oldCurrent_); }
 
-    QString writeHex(const Rows& rows) {
+    // The rows as 16-byte data records from address 0 and the end-of-file record; as most
+    // compilers write them, `compilerFraming` adds an extended-address record of 0000 first and a
+    // start-address record before the end.
+    QString writeHex(const Rows& rows, bool compilerFraming = false) {
+        std::vector<std::string> lines;
+        if (compilerFraming) lines.push_back(":020000040000FA");
+        for (std::size_t r = 0; r < rows.size(); ++r) lines.push_back(hexrec::Record(static_cast<int>(r * 16), rows[r]));
+        if (compilerFraming) lines.push_back(hexrec::Record(0, {0x00, 0x00, 0x01, 0x00}, 5));
+        lines.push_back(hexrec::EndOfFile());
+        return writeLines(lines);
+    }
+
+    QString writeLines(const std::vector<std::string>& lines) {
         const QString path = files_.filePath(QStringLiteral("fw.hex"));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        for (std::size_t r = 0; r < rows.size(); ++r)
-            file.write((hexrec::Record(static_cast<int>(r * 16), rows[r]) + "\r\n").c_str());
-        file.write((hexrec::EndOfFile() + "\r\n").c_str());
+        for (const std::string& line : lines) file.write((line + "\r\n").c_str());
         return path;
     }
 
@@ -70,11 +82,7 @@ protected:
             if (!hexPath.isEmpty()) viewer->ReadHexFile(hexPath);
             viewer->accept();
         });
-        messages_.clear();
-        QPointer<QTimer> box = AnswerNextModal("QMessageBox", [this](QWidget* w) {
-            messages_ << static_cast<QMessageBox*>(w)->text();
-            static_cast<QMessageBox*>(w)->accept();
-        }, 60s);
+        QPointer<QTimer> box = answerMessageBox();
         QPointer<QTimer> exit =
             AnswerNextModal("TformExitMessage", [](QWidget* w) { static_cast<QDialog*>(w)->accept(); }, 60s);
         rig.Emulator().ClearLog();
@@ -90,6 +98,17 @@ protected:
         return commands;
     }
 
+    // Notes the caption and text of the next message box and closes it.
+    QPointer<QTimer> answerMessageBox() {
+        messages_.clear();
+        captions_.clear();
+        return AnswerNextModal("QMessageBox", [this](QWidget* w) {
+            captions_ << w->windowTitle();
+            messages_ << static_cast<QMessageBox*>(w)->text();
+            static_cast<QMessageBox*>(w)->accept();
+        }, 60s);
+    }
+
     QStringList logLines() const {
         QFile file(QDir(cwd_.path()).filePath(TEngineeringFlash::LogFileName()));
         if (!file.open(QIODevice::ReadOnly)) return {QStringLiteral("<no 1.txt>")};
@@ -101,6 +120,7 @@ protected:
     }
 
     QStringList messages_;
+    QStringList captions_;
 
 private:
     QTemporaryDir cwd_;
@@ -112,7 +132,7 @@ TEST_F(EngineeringFlashTest, PanelFileOfFiveRowsSendsRowFiveThenTheFirstGroupOnc
     TMainWindowRig rig(DeviceEmulator::Kind::Panel);
     rig.Connect(2);
     const Rows rows = hexrec::Rows(5);
-    const auto commands = run(rig, writeHex(rows));
+    const auto commands = run(rig, writeHex(rows, true));
 
     // Rows 6 to 8 are in the table but empty: the group at row 5 carries row 5 alone.
     const std::string group5 = hexrec::Group(4, slice(rows, 4, 5));
@@ -184,7 +204,12 @@ TEST_P(EngineeringFailureTest, EndsTheConnection) {
     for (const std::string& command : c.commands) expected.push_back(command == "W" ? group5 : command);
     EXPECT_EQ(run(rig, c.rows < 0 ? QString() : writeHex(rows)), expected);
     EXPECT_EQ(rig.LogLines().contains(c.memoLine), !c.memoLine.isEmpty());
-    EXPECT_EQ(messages_.size(), c.messageBox ? 1 : 0);
+    ASSERT_EQ(messages_.size(), c.messageBox ? 1 : 0);
+    if (c.messageBox) {
+        // Said in Russian, as the rest of the program says it.
+        EXPECT_EQ(captions_.value(0), QStringLiteral("Ошибка"));
+        EXPECT_FALSE(messages_[0].contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << messages_[0].toStdString();
+    }
     EXPECT_EQ(logLines().size(), c.logLines) << logLines().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(rig.Emulator().Panel().boot.completed);
 }
@@ -193,8 +218,48 @@ INSTANTIATE_TEST_SUITE_P(
     EngineeringFlash, EngineeringFailureTest,
     ::testing::Values(
         FailureCase{"BootLoaderPanelBadEcho", true, 5, true, {"EE", "W", "W", "W"}, WriteError, false, 6},
-        FailureCase{"FewerThanFiveRows", false, 3, false, {"BL", "EE"}, QString(), true, 0},
+        // The group of row 5 has no data: no command can be built, so none is sent.
+        FailureCase{"FewerThanFiveRows", false, 3, false, {}, QString(), true, 0},
         FailureCase{"NoFileRead", false, -1, false, {}, QString(), false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+class RefusedFileTest : public EngineeringFlashTest, public ::testing::WithParamInterface<hexrec::BadImage> {};
+
+TEST_P(RefusedFileTest, SendsNothingAndKeepsTheConnection) {
+    const hexrec::BadImage& bad = GetParam();
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel);
+    rig.Connect(2);
+    ASSERT_TRUE(WaitUntil([&] { return rig.Window().MainThread() && rig.Window().MainThread()->Idle(); }));
+    const QString path = writeLines(bad.lines);
+    AnswerNextModal("TformUpdateInsertion", [path](QWidget* w) {
+        auto* viewer = static_cast<TformUpdateInsertion*>(w);
+        viewer->ReadHexFile(path);
+        viewer->accept();
+    });
+    QPointer<QTimer> box = answerMessageBox();
+    // Should the command end the connection after all, its exit-mode window must not hang the test.
+    QPointer<QTimer> exit =
+        AnswerNextModal("TformExitMessage", [](QWidget* w) { static_cast<QDialog*>(w)->accept(); }, 60s);
+    rig.Emulator().ClearLog();
+    rig.Window().mnuUpdateClick();
+    delete box.data();
+
+    // Not a frame reached the device: no "BL", no "EE", no line group.
+    EXPECT_EQ(rig.Emulator().Commands(), std::vector<std::string>{});
+    EXPECT_EQ(rig.Emulator().Panel().boot.eraseCount, 0);
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_EQ(captions_.value(0), QStringLiteral("Ошибка"));
+    if (bad.faultIndex >= 0) {
+        EXPECT_TRUE(messages_[0].contains(QStringLiteral("Строка %1: ").arg(bad.faultIndex + 1))) << messages_[0].toStdString();
+    }
+    // The device keeps its firmware and the connection stays usable.
+    ASSERT_TRUE(rig.Window().Connected() && rig.Window().Controller());
+    EXPECT_FALSE(rig.Window().Controller()->PollSuspended.load());
+    EXPECT_TRUE(rig.RunPageCommand(&TformMain::tbtnReadClick));
+    delete exit.data();
+}
+
+INSTANTIATE_TEST_SUITE_P(EngineeringFlash, RefusedFileTest, ::testing::ValuesIn(hexrec::BadImages()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -127,6 +128,27 @@ TEST_F(HexViewerTest, TableGrowsWithTheFileAndShrinksForTheNext) {
     // A file that cannot be read leaves the emptied table.
     viewer_.ReadHexFile(dir_.filePath(QStringLiteral("absent.hex")));
     EXPECT_EQ(rows(), table({}));
+}
+
+TEST_F(HexViewerTest, Shows64KBWithAnExtendedAddressRecord) {
+    // 4096 rows, as a compiler writes them: an extended-address record of 0000 first, a
+    // start-address record and the end-of-file record last.
+    std::vector<std::string> lines{":020000040000FA"};
+    for (int r = 0; r < 4096; ++r) lines.push_back(Record(r * 16, Bytes(16, r)));
+    lines.push_back(Record(0, {0x00, 0x00, 0x01, 0x00}, 5));
+    lines.push_back(hexrec::EndOfFile());
+    viewer_.ReadHexFile(write(lines, QStringLiteral("64k.hex")));
+
+    ASSERT_EQ(viewer_.RowCount(), 4097);
+    for (int r = 1; r <= 4096; ++r) {
+        const QString label = QString::asprintf("%04X0", r - 1);
+        ASSERT_EQ(rowText(viewer_, r), label + QLatin1Char('|') + bytesText(Bytes(16, r - 1))) << r;
+    }
+    EXPECT_EQ(viewer_.RowLabel(4096), QStringLiteral("0FFF0"));
+    // Every row is as tall as the first, none squeezed to nothing.
+    EXPECT_GT(viewer_.sgHex->rowHeight(0), 0);
+    EXPECT_EQ(viewer_.sgHex->rowHeight(4095), viewer_.sgHex->rowHeight(0));
+    EXPECT_TRUE(viewer_.ImageFault().isEmpty()) << viewer_.ImageFault().toStdString();
 }
 
 }  // namespace
