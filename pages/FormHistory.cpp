@@ -7,6 +7,7 @@
 #include "ui/IniFile.h"
 #include "ui/FormMain.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -261,6 +262,9 @@ void TFormHistory::Button1Click() {
     SaveDialog1.setDefaultSuffix(QStringLiteral("xls"));
     if (SaveDialog1.exec() != QDialog::Accepted || SaveDialog1.selectedFiles().isEmpty()) return;
     QString error;
-    if (!SaveGridAsXls(*StringGrid1, SaveDialog1.selectedFiles().constFirst(), &error))
-        QMessageBox::critical(this, QStringLiteral("Error"), error);
+    const QString fileName = SaveDialog1.selectedFiles().constFirst();
+    if (!SaveGridAsXls(*StringGrid1, fileName, &error))
+        QMessageBox::critical(this, QStringLiteral("Ошибка"),
+                              QStringLiteral("Не удалось сохранить историю в файл %1: %2.")
+                                  .arg(QDir::toNativeSeparators(fileName), error));
 }

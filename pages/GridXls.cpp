@@ -1,5 +1,7 @@
 #include "pages/GridXls.h"
 
+#include "ui/FileWriteFailure.h"
+
 #include <QSaveFile>
 #include <QStringEncoder>
 #include <QTableWidget>
@@ -57,6 +59,6 @@ QByteArray GridXlsBytes(const QTableWidget& grid) {
 bool SaveGridAsXls(const QTableWidget& grid, const QString& fileName, QString* error) {
     QSaveFile file(fileName);
     const bool ok = file.open(QIODevice::WriteOnly) && file.write(GridXlsBytes(grid)) >= 0 && file.commit();
-    if (!ok && error) *error = file.errorString();
+    if (!ok && error) *error = FileWriteFailure(fileName, file.error());
     return ok;
 }

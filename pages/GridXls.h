@@ -14,5 +14,5 @@ void XlsWriteLabel(QByteArray& stream, int col, int row, const QString& text);
 // The whole worksheet stream of the grid.
 QByteArray GridXlsBytes(const QTableWidget& grid);
 // Writes the grid's worksheet into the file (through a temporary file renamed over it, so a
-// failed write leaves an existing file as it was). False with the reason in `error`.
+// failed write leaves an existing file as it was). False with the reason, in Russian, in `error`.
 bool SaveGridAsXls(const QTableWidget& grid, const QString& fileName, QString* error = nullptr);

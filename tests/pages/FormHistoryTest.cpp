@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -425,9 +426,22 @@ TEST(HistoryPage, ExportWritesTheMinimalWorksheetWithoutAConnection) {
     EXPECT_EQ(filled, ExpectedWorksheet(texts));
     EXPECT_TRUE(filled.contains(Le16(0x0204) + Le16(10) + Le16(5) + Le16(8) + Le16(0) + Le16(2) + QByteArray("\xC4\xE0")));
 
-    QString error;
-    EXPECT_FALSE(SaveGridAsXls(*page.Grid(), rig.Folder() + "no/such/folder/x.xls", &error));
-    EXPECT_FALSE(error.isEmpty());
+    // A file that cannot be created: the box says why, in Russian, as the rest of the program.
+    QString caption;
+    QString text;
+    AnswerNextModal("QMessageBox", [&](QWidget* w) {
+        caption = w->windowTitle();
+        text = static_cast<QMessageBox*>(w)->text();
+        static_cast<QMessageBox*>(w)->accept();
+    });
+    const QString missing = rig.Folder() + "no/such/folder/x.xls";
+    EXPECT_TRUE(ExportThroughTheButton(page, missing).isEmpty());
+    EXPECT_EQ(caption, QStringLiteral("Ошибка"));
+    EXPECT_TRUE(text.contains(missing)) << text.toStdString();
+    QString reason = text;
+    reason.remove(missing).remove(rig.Folder() + QStringLiteral("no/such/folder"));
+    EXPECT_TRUE(reason.contains(QStringLiteral("не существует"))) << text.toStdString();
+    EXPECT_FALSE(reason.contains(QRegularExpression(QStringLiteral("[a-z]{2,}")))) << text.toStdString();
 }
 
 // --- column widths --------------------------------------------------------------------------
