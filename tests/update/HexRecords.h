@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,8 @@ struct BadImage {
     std::vector<std::string> lines;
     int faultIndex;
 };
+
+inline void PrintTo(const BadImage& image, std::ostream* os) { *os << image.name; }
 
 // Six good rows with one fault each, as a review met them in flashed files.
 inline std::vector<BadImage> BadImages() {
