@@ -8,10 +8,6 @@ std::string RecordData(const std::string& line) {
     return line.substr(9, line.size() - 11);
 }
 
-bool IsEndOfFileRecord(const std::string& line) {
-    return line.size() >= 9 && line.compare(7, 2, "01") == 0;
-}
-
 uint8_t BootCheckByte(const std::string& data) {
     if (data.empty()) throw EConvertError("a line group without data");
     int64_t check = 0;

@@ -22,9 +22,6 @@ struct TBootLine {
 // address, record type) and its last 2 (checksum). A line of 11 characters or fewer has none.
 std::string RecordData(const std::string& line);
 
-// Whether a record line is an end-of-file record (record type "01").
-bool IsEndOfFileRecord(const std::string& line);
-
 // The exclusive or of the data bytes, read as pairs of hex digits; a last single digit counts as
 // a byte of that digit. Raises EConvertError for empty data or a character that is no hex digit.
 uint8_t BootCheckByte(const std::string& data);

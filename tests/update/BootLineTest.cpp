@@ -88,10 +88,4 @@ INSTANTIATE_TEST_SUITE_P(BootLine, EchoTest,
                                            EchoCase{"ShortAnswer", true, "+0001", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BootLine, EndOfFileRecordIsKnown) {
-    EXPECT_TRUE(IsEndOfFileRecord(":00000001FF"));
-    EXPECT_FALSE(IsEndOfFileRecord(":0400400011223344BB"));
-    EXPECT_FALSE(IsEndOfFileRecord(":0000"));
-}
-
 }  // namespace
