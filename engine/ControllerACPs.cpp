@@ -17,9 +17,10 @@
 
 namespace {
 
-// Threshold edits of loop n (the loop number follows the prefix), in device order.
-constexpr std::array kSecurityEdits{"etKZ", "etZAM", "etZAM2", "etZAM1", "etRAZ"};
-constexpr std::array kFireEdits{"etKZ2", "etNorm", "etWarn", "etAlarm"};
+// Threshold edits of loop n (the loop number follows the prefix, which ends in a letter n), in
+// device order.
+constexpr std::array kSecurityEdits{"etKZn", "etZAMn", "etZAM2n", "etZAM1n", "etRAZn"};
+constexpr std::array kFireEdits{"etKZ2n", "etNormn", "etWarnn", "etAlarmn"};
 // The device thresholds the fire layout shows: it has no fourth one.
 constexpr std::array<size_t, 4> kFireThresholds{0, 1, 2, 4};
 // The firmware from which the panel keeps resistor nominals.

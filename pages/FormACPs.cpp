@@ -20,9 +20,10 @@ namespace {
 const QString kOpenLoop = QStringLiteral("обрыв");
 const QString kHeading = QStringLiteral("Пороговые значения для шлейфов АЦП");
 
-// Names of the threshold edits of loop n, in thumb order.
-constexpr std::array<const char*, 5> kSecurityEdits{"etKZ", "etZAM", "etZAM2", "etZAM1", "etRAZ"};
-constexpr std::array<const char*, 4> kFireEdits{"etKz2", "etNorm", "etWarn", "etAlarm"};
+// Names of the threshold edits of loop n, in thumb order: each prefix ends in a letter n and
+// the loop number follows it ("etKZn1", "etZAM2n3"). The names are the ini keys too.
+constexpr std::array<const char*, 5> kSecurityEdits{"etKZn", "etZAMn", "etZAM2n", "etZAM1n", "etRAZn"};
+constexpr std::array<const char*, 4> kFireEdits{"etKz2n", "etNormn", "etWarnn", "etAlarmn"};
 // The security thumbs the fire thumbs show (the fire layout has no fourth device threshold),
 // and the fire thumbs the security thumbs are written from (the third stands for the fourth).
 constexpr std::array<size_t, 4> kFireFromSecurity{0, 1, 2, 4};

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -58,8 +59,9 @@ TTrislider* Slider(const TformIncl* p, const QString& n) { return Ctl<TTrislider
 TTrislider* Security(const TformIncl* p, int n) { return Slider(p, QStringLiteral("tsn%1").arg(n)); }
 TTrislider* Fire(const TformIncl* p, int n) { return Slider(p, QStringLiteral("ts2n%1").arg(n)); }
 
-const std::array<const char*, 5> kSecurityNames{"etKZ", "etZAM", "etZAM2", "etZAM1", "etRAZ"};
-const std::array<const char*, 4> kFireNames{"etKz2", "etNorm", "etWarn", "etAlarm"};
+// The threshold edits of loop n: each prefix ends in a letter n, the loop number follows it.
+const std::array<const char*, 5> kSecurityNames{"etKZn", "etZAMn", "etZAM2n", "etZAM1n", "etRAZn"};
+const std::array<const char*, 4> kFireNames{"etKz2n", "etNormn", "etWarnn", "etAlarmn"};
 
 QStringList Texts(const TformIncl* p, const auto& prefixes, int n)
 {
@@ -362,7 +364,7 @@ TEST_F(LoopPage, DefaultsFollowEachLoopsFireMark)
         SCOPED_TRACE(c.name);
         zones_->SetFire(1, c.fire);
         for (int n = 1; n <= 3; ++n) {
-            for (QLineEdit* e : {Edit(p(), QStringLiteral("etZAM%1").arg(n)), Edit(p(), QStringLiteral("etNomZone1%1").arg(n))})
+            for (QLineEdit* e : {Edit(p(), QStringLiteral("etZAMn%1").arg(n)), Edit(p(), QStringLiteral("etNomZone1%1").arg(n))})
                 e->setText("99");
             Security(p(), n)->SetThumb(0, 700);
         }
@@ -434,8 +436,8 @@ TEST_F(LoopPage, IniLoadResetsLiveTextsAndRebuildsEachSliderFromItsOwnTexts)
 {
     TIniFile ini(QString{});
     ini.SetText(QStringLiteral("[formACPs]\n"
-                               "etKZ1=40\netZAM1=10\netZAM21=5\netZAM11=3\netRAZ1=1\n"
-                               "etKz21=50\netNorm1=8\netWarn1=4\netAlarm1=2\n"
+                               "etKZn1=40\netZAMn1=10\netZAM2n1=5\netZAM1n1=3\netRAZn1=1\n"
+                               "etKz2n1=50\netNormn1=8\netWarnn1=4\netAlarmn1=2\n"
                                "etKOMtsn1=12\netKOMts2n1=7\netKOMtsn2=\n"));
     page_->LoadFromIni(ini);
     EXPECT_EQ(SecurityTexts(p(), 1), (QStringList{"40", "10", "5", "3", "1"}));
@@ -680,6 +682,32 @@ INSTANTIATE_TEST_SUITE_P(Versions, LoopPageVersions,
                                            VersionCase{"V0_27", "VER Torvix 000.027", true},
                                            VersionCase{"V1_00", "VER Torvix 001.000", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A settings file written by hand with the threshold keys the page names: its thresholds, not
+// the page defaults, reach the panel.
+TEST(LoopPageSettingsFile, HandWrittenThresholdsAreWrittenToThePanel)
+{
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel);
+    const std::array<QStringList, 3> texts{QStringList{"40", "12", "6", "3,5", "1,5"},
+                                           QStringList{"30", "10", "5", "3", "1,2"},
+                                           QStringList{"50", "15", "8", "4", "2"}};
+    QString section = QStringLiteral("[formACPs]\n");
+    for (int n = 1; n <= 3; ++n)
+        for (size_t k = 0; k < kSecurityNames.size(); ++k)
+            section += QStringLiteral("%1%2=%3\n").arg(QLatin1String(kSecurityNames[k])).arg(n).arg(texts[static_cast<size_t>(n - 1)][k]);
+    const QString file = rig.Folder() + QStringLiteral("by-hand.ini");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(section.toUtf8());
+    out.close();
+
+    rig.Window().LoadSettingsFile(file);
+    ConnectAndShow(rig);
+    RunCommand(rig, &TformMain::tbtnWriteClick);
+    const PanelState after = rig.Emulator().Panel();
+    for (size_t n = 0; n < 3; ++n)
+        EXPECT_THAT(after.thresholds[n], ElementsAreArray(CodesOf(texts[n]))) << "loop " << n + 1;
+}
 
 TEST(LoopPageLive, LevelsArriveOnTheShownPage)
 {

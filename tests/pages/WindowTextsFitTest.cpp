@@ -81,10 +81,10 @@ TEST(WindowTextsFit, PanelPagesHoldTheirTexts) {
     ShowPage(w, "formACPs");
     // The live poll brings the level of loop 1 in.
     ASSERT_TRUE(WaitUntil([&] { return Control<QLineEdit>(acps, "etKOMtsn1")->text() == "1983.01"; }, 15s));
-    EXPECT_EQ(Control<QLineEdit>(acps, "etKZ1")->text(), "1983.01");
+    EXPECT_EQ(Control<QLineEdit>(acps, "etKZn1")->text(), "1983.01");
     // The threshold and live edits of every loop, in both layouts, take the longest text.
-    const char* const edits[] = {"etKZ",  "etZAM",  "etZAM2", "etZAM1",  "etRAZ",    "etKOMtsn",
-                                 "etKz2", "etNorm", "etWarn", "etAlarm", "etKOMts2n"};
+    const char* const edits[] = {"etKZn",  "etZAMn",  "etZAM2n", "etZAM1n",  "etRAZn",    "etKOMtsn",
+                                 "etKz2n", "etNormn", "etWarnn", "etAlarmn", "etKOMts2n"};
     for (int n = 1; n <= 3; ++n)
         for (const char* prefix : edits) {
             const QLineEdit* edit = Control<QLineEdit>(acps, QString::fromLatin1(prefix) + QString::number(n));
