@@ -259,12 +259,15 @@ void TformCommon::ClearPage()
 void TformCommon::LoadFromIni(TIniFile& ini)
 {
     TformIncl::LoadFromIni(ini);
-    // The generic load leaves a masked edit alone when its stored key does not unprotect; a
-    // stored key that belongs to another user or is damaged gives the default key instead.
+    // The generic load leaves a masked edit alone when its stored key does not unprotect. In
+    // the program's own file a stored key that belongs to another user or is damaged gives the
+    // default key instead; a settings file's unreadable key leaves the field as it was, so that
+    // no key the user did not choose reaches the next write.
     const QString section = objectName();
     const QString key = meMasterKey->objectName();
     QString plain;
-    if (ini.ValueExists(section, key) && !TKeyProtection::Unprotect(ini.ReadString(section, key, QString()), plain))
+    if (!ini.PlainKeys() && ini.ValueExists(section, key) &&
+        !TKeyProtection::Unprotect(ini.ReadString(section, key, QString()), plain))
         meMasterKey->setText(meMasterKey->property("hint").toString());
     applyOutputTypeRule();
     applyKeypadLockRule();

@@ -765,7 +765,9 @@ void TformMain::N2Click() {
 }
 
 bool TformMain::SaveSettingsFile(const QString& fileName) {
+    // A settings file is carried to other users and machines: its master key stands as shown.
     TIniFile ini(fileName);
+    ini.SetPlainKeys(true);
     QString failure;
     try {
         for (TformIncl* p : pages_) p->SaveToIni(ini);
@@ -783,6 +785,7 @@ bool TformMain::SaveSettingsFile(const QString& fileName) {
 
 void TformMain::LoadSettingsFile(const QString& fileName) {
     TIniFile ini(fileName);
+    ini.SetPlainKeys(true);
     try {
         for (TformIncl* p : pages_) p->LoadFromIni(ini);
     } catch (const std::exception& e) {

@@ -71,8 +71,9 @@ void clearMark(QAbstractButton* button)
         button->setText(QString());
 }
 
-// The stored text of a control's key; false when the key is absent (or, for a protected key,
-// when its value does not unprotect).
+// The stored text of a control's key; false when the key is absent. A master key counts as
+// absent when its value does not unprotect; in a settings file (plain keys) only a value in the
+// protected form does, and any other value is the text as shown.
 bool storedText(const TIniFile& ini, const QString& section, const QWidget* w, QString& text)
 {
     const QString key = w->objectName();
@@ -82,15 +83,16 @@ bool storedText(const TIniFile& ini, const QString& section, const QWidget* w, Q
     if (!isProtected(w))
         return true;
     QString plain;
-    if (!TKeyProtection::Unprotect(text, plain))
-        return false;
-    text = plain;
-    return true;
+    if (TKeyProtection::Unprotect(text, plain)) {
+        text = plain;
+        return true;
+    }
+    return ini.PlainKeys() && !TKeyProtection::IsProtectedForm(text);
 }
 
 void writeText(TIniFile& ini, const QString& section, const QWidget* w, const QString& text)
 {
-    if (!isProtected(w))
+    if (!isProtected(w) || ini.PlainKeys())
         ini.WriteString(section, w->objectName(), text);
     else if (!TKeyProtection::WriteKey(ini, section, w->objectName(), text))
         qWarning("Master key %s not saved: the user's key file cannot be used",

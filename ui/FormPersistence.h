@@ -16,7 +16,8 @@ class TformIncl;
 //
 // An edit or masked edit with the dynamic property "protectedKey" set holds a master key: it
 // is stored protected (TKeyProtection), and a stored value that does not unprotect counts as
-// absent.
+// absent. In an ini file with plain keys (a settings file the user carries) it is stored as the
+// text shown; there a protected value from an older file is still read where it unprotects.
 
 // Writes every value control into the page's section.
 void SaveFormToIni(TIniFile& ini, const TformIncl& form);

@@ -21,6 +21,11 @@ public:
 
     const QString& FileName() const { return fileName_; }
 
+    // How master keys are kept in this file: protected (the default, for the program's own
+    // files) or, in a settings file the user saves to carry elsewhere, as the plain text shown.
+    void SetPlainKeys(bool plain) { plainKeys_ = plain; }
+    bool PlainKeys() const { return plainKeys_; }
+
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& key) const;
     QStringList Sections() const;
@@ -68,4 +73,5 @@ private:
     QString fileName_;
     QString error_;
     std::vector<Section> sections_;
+    bool plainKeys_ = false;
 };

@@ -151,6 +151,11 @@ bool TKeyProtection::Protect(const QString& plain, QString& stored)
     return true;
 }
 
+bool TKeyProtection::IsProtectedForm(const QString& stored)
+{
+    return stored.startsWith(QLatin1String(kPrefix));
+}
+
 bool TKeyProtection::Unprotect(const QString& stored, QString& plain)
 {
     if (isPlainKey(stored)) {

@@ -17,6 +17,8 @@ public:
     // The key text of a stored value: exactly four decimal digits are a plain key and taken
     // unchanged; anything else must unprotect. False when it does not.
     static bool Unprotect(const QString& stored, QString& plain);
+    // True when `stored` has the form of a protected value (whether or not it unprotects here).
+    static bool IsProtectedForm(const QString& stored);
 
     // A key of an ini section as Unprotect() reads it; `def` when absent or unreadable.
     static QString ReadKey(const TIniFile& ini, const QString& section, const QString& key,

@@ -679,4 +679,39 @@ TEST(GeneralPageKeyStorage, MasterKeyNeverStandsInClearInCurrentIni)
     EXPECT_EQ(Edit(CommonPage(rig), "meMasterKey")->text(), "1357");
 }
 
+// A settings file is carried to other users and machines: it holds the master key as the text
+// shown, and an older one holding a protected key is read wherever that key unprotects.
+TEST(GeneralPageKeyStorage, SettingsFileCarriesTheKeyAsShown)
+{
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    QLineEdit* key = Edit(CommonPage(rig), "meMasterKey");
+    const QString file = rig.Folder() + "carried.ini";
+    key->setText("1357");
+    ASSERT_TRUE(rig.Window().SaveSettingsFile(file));
+    TIniFile saved(file);
+    EXPECT_EQ(saved.ReadString("formCommon", "meMasterKey", "?").toStdString(), "1357");
+
+    // An older settings file whose key was stored protected by this user.
+    QString protectedKey;
+    ASSERT_TRUE(TKeyProtection::Protect("2468", protectedKey));
+    const QString older = rig.Folder() + "older.ini";
+    {
+        TIniFile ini(older);
+        ini.WriteString("formCommon", "meMasterKey", protectedKey);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    key->setText("0001");
+    rig.Window().LoadSettingsFile(older);
+    EXPECT_EQ(key->text().toStdString(), "2468");
+
+    // Another user: the plain key loads; the older file's protected key cannot be read there
+    // and leaves the field as it was, never the factory key.
+    TempConfigHome otherUser;
+    key->setText("0002");
+    rig.Window().LoadSettingsFile(file);
+    EXPECT_EQ(key->text().toStdString(), "1357");
+    rig.Window().LoadSettingsFile(older);
+    EXPECT_EQ(key->text().toStdString(), "1357");
+}
+
 }  // namespace
