@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <thread>
@@ -99,14 +100,30 @@ void TController::ReadZones() {
 
     TZones zones;
     if (!Dev->ReadZones(zones)) return;
+    // An event code the table does not hold keeps an item of its own in the loop's list, so
+    // that it is shown and written back as the panel reported it.
+    std::array<int, kCount> eventItems{};
+    std::array<bool, kCount> unlisted{};
     for (int i = 1; i <= kCount; ++i) {
-        const TZone& z = zones[static_cast<size_t>(i - 1)];
+        const auto k = static_cast<size_t>(i - 1);
+        eventItems[k] = MsgFile.FindWithoutRestore(QString::fromStdString(zones[k].Code) + QLatin1Char('1'));
+        unlisted[k] = eventItems[k] < 0;
+    }
+    if (std::find(unlisted.begin(), unlisted.end(), true) != unlisted.end())
+        host_->UiCalls()->Run([&] {
+            for (int i = 1; i <= kCount; ++i) {
+                const auto k = static_cast<size_t>(i - 1);
+                if (unlisted[k]) eventItems[k] = host_->UnlistedEventItem(i, QString::fromStdString(zones[k].Code));
+            }
+        });
+    for (int i = 1; i <= kCount; ++i) {
+        const auto k = static_cast<size_t>(i - 1);
+        const TZone& z = zones[k];
         if (z.State <= 2) QueueControl(page, name("etState", i), kZoneStates[z.State]);
         if (z.Norm <= 1) QueueControl(page, name("cbNorm", i), QString::number(z.Norm));
         // A partition digit outside 1..6 leaves the list without a selection.
         QueueControl(page, name("cbRazdNum", i), QString::number(static_cast<int>(z.Partition) - 1));
-        QueueControl(page, name("cbAdemco", i),
-                     QString::number(MsgFile.IndexWithoutRestore(QString::fromStdString(z.Code) + QLatin1Char('1'))));
+        QueueControl(page, name("cbAdemco", i), QString::number(eventItems[k]));
         QueueControl(page, name("meTO", i), delayText(z.Delay));
     }
     std::this_thread::sleep_for(kSettlePause);
@@ -173,23 +190,29 @@ void TController::WriteZones() {
     if (!s.Take(host_, page, names)) return;
 
     TZones zones;
+    std::array<bool, kCount> send{};
     for (int i = 1; i <= kCount; ++i) {
-        TZone& z = zones[static_cast<size_t>(i - 1)];
+        const auto k = static_cast<size_t>(i - 1);
+        TZone& z = zones[k];
         const QString state = s.Text(name("etState", i));
         z.State = 0;
-        for (uint8_t k = 0; k < 3; ++k)
-            if (state == kZoneStates[k]) z.State = k;
+        for (uint8_t n = 0; n < 3; ++n)
+            if (state == kZoneStates[n]) z.State = n;
         const int norm = s.Index(name("cbNorm", i));
         z.Norm = static_cast<uint8_t>(norm == 0 || norm == 1 ? norm : 0);
-        // A loop without a partition or an event code cannot be written as a record the panel
-        // takes: nothing is sent then, and the device keeps its zones.
+        // A loop without a partition carries the digit 0, as the device reports such a loop.
         const int partition = s.Index(name("cbRazdNum", i));
-        if (partition < 0 || partition > 5) throw EConvertError("zone without a partition");
-        z.Partition = static_cast<uint8_t>(partition + 1);
-        const QString event = s.Text(name("cbAdemco", i));
-        if (event.size() < 3) throw EConvertError("zone without an event code");
-        z.Code = event.left(3).toStdString();
+        z.Partition = static_cast<uint8_t>(partition >= 0 && partition <= 5 ? partition + 1 : 0);
         z.Delay = delayByte(s.Text(name("meTO", i)));
+        // A loop without an event code has no record the panel takes: it alone is left as the
+        // panel has it, and the user is told.
+        const QString event = s.Text(name("cbAdemco", i));
+        send[k] = event.size() >= 3;
+        if (send[k])
+            z.Code = event.left(3).toStdString();
+        else
+            Out()->AddMemo(host_->WindowControl(QStringLiteral("Memo1")),
+                           QStringLiteral("Шлейф %1 не записан: не выбран код события").arg(i), true, true);
     }
-    Dev->WriteZones(zones);
+    Dev->WriteZones(zones, send);
 }

@@ -45,6 +45,9 @@ public:
     // Applies every element queued so far, then applies the loop and partition rules for the
     // partition of each loop of the zones page, as after a read of zones or partitions.
     virtual void ApplyLoopAndPartitionRules() = 0;
+    // The item of zone `loop`'s event list that stands for an event code missing from the event
+    // table, put into that list when it is not there yet; -1 when there is no such list.
+    virtual int UnlistedEventItem(int loop, const QString& code) = 0;
     // Creates and shows (true) or closes and frees (false) the waiting window of the history erase.
     virtual void ShowWaitWindow(bool show) = 0;
     // Shows a modal message box owned by the main window, with an OK button and no icon, and

@@ -146,6 +146,12 @@ int TMsgFile::IndexOf(const QString& text) const
 
 int TMsgFile::IndexWithoutRestore(const QString& text) const
 {
+    const int position = FindWithoutRestore(text);
+    return position < 0 ? 0 : position;
+}
+
+int TMsgFile::FindWithoutRestore(const QString& text) const
+{
     int position = 0;
     for (int r = 0; r < RowCount(); ++r) {
         const QString rowText = Cell(r, 1);
@@ -155,5 +161,5 @@ int TMsgFile::IndexWithoutRestore(const QString& text) const
             return position;
         ++position;
     }
-    return 0;
+    return -1;
 }

@@ -39,6 +39,8 @@ public:
     // among all rows without "ВОССТ" -- the item index in the zones page's event lists.
     // 0 when none.
     int IndexWithoutRestore(const QString& text) const;
+    // The same position; -1 when no event row matches.
+    int FindWithoutRestore(const QString& text) const;
 
     TRows Rows;
 

@@ -92,6 +92,8 @@ public:
     bool WriteExitButtonPartitions(const std::array<bool, 6>& flags);
     bool ReadZones(TZones& zones);
     bool WriteZones(const TZones& zones);
+    // Sends only the zones whose flag is set, in order; the others are left as the device has them.
+    bool WriteZones(const TZones& zones, const std::array<bool, 6>& send);
 
     // --- module lists ----------------------------------------------------------------------
     bool ReadNetworkCount(int& count);

@@ -273,7 +273,14 @@ bool TDevTorvix::ReadZones(TZones& zones) {
 }
 
 bool TDevTorvix::WriteZones(const TZones& zones) {
+    std::array<bool, 6> all;
+    all.fill(true);
+    return WriteZones(zones, all);
+}
+
+bool TDevTorvix::WriteZones(const TZones& zones, const std::array<bool, 6>& send) {
     for (std::size_t i = 0; i < zones.size(); ++i) {
+        if (!send[i]) continue;
         const TZone& z = zones[i];
         const std::string rec = digit(z.State) + digit(z.Norm) + digit(z.Partition) + z.Code +
                                 HexN(z.Delay, 2);

@@ -177,11 +177,26 @@ void TformZones::FormCreate()
             continue;
         items << key.left(key.size() - 1) + QStringLiteral(": ") + text;
     }
+    eventItems_ = static_cast<int>(items.size());
     for (QComboBox* list : cbAdemco) {
         list->clear();
         list->addItems(items);
         list->setCurrentIndex(items.isEmpty() ? -1 : 0);
     }
+}
+
+int TformZones::UnlistedEventItem(int loop, const QString& code)
+{
+    if (loop < 1 || loop > LoopCount)
+        return -1;
+    QComboBox* list = cbAdemco[loop - 1];
+    const QString text = code + QStringLiteral(": нет в таблице событий");
+    // One such item per list at most: a later unlisted code takes its place.
+    if (list->count() > eventItems_)
+        list->setItemText(eventItems_, text);
+    else
+        list->addItem(text);
+    return eventItems_;
 }
 
 void TformZones::cbRazdNumChange(int loop)

@@ -36,6 +36,11 @@ public:
     Q_INVOKABLE void ResetZonesAndPartitions();
     // Each loop's partition applied again, as after the engine has read zones or partitions.
     Q_INVOKABLE void ReapplyPartitionTypes();
+    // The item of a loop's event list that shows an event code the event table does not hold:
+    // the code and a note, one item behind the table's events, put there (or renamed) when
+    // needed, so that the code the panel reported is shown and written back as it stands.
+    // -1 for a loop outside 1..6.
+    Q_INVOKABLE int UnlistedEventItem(int loop, const QString& code);
 
 private:
     void buildControls();
@@ -44,6 +49,7 @@ private:
     void meTO1Change(TThreeDigitEdit* sender);
 
     QGroupBox* groupBox_ = nullptr;
+    int eventItems_ = 0;  // the items of an event list that come from the event table
     QLabel* imFire[LoopCount] = {};
     QLineEdit* etState[LoopCount] = {};
     QComboBox* cbNorm[LoopCount] = {};

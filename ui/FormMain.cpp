@@ -508,6 +508,14 @@ void TformMain::ApplyLoopAndPartitionRules() {
         QMetaObject::invokeMethod(zones, "ReapplyPartitionTypes", Qt::DirectConnection);
 }
 
+int TformMain::UnlistedEventItem(int loop, const QString& code) {
+    int item = -1;
+    if (TformIncl* zones = PageByName(QStringLiteral("formZones")))
+        QMetaObject::invokeMethod(zones, "UnlistedEventItem", Qt::DirectConnection, Q_RETURN_ARG(int, item),
+                                  Q_ARG(int, loop), Q_ARG(QString, code));
+    return item;
+}
+
 void TformMain::ShowWaitWindow(bool show) {
     delete findChild<TFormWaiting*>(QString(), Qt::FindDirectChildrenOnly);
     if (show) new TFormWaiting(this);

@@ -188,6 +188,11 @@ void StandInHost::ClearHistoryGrid() { record(QStringLiteral("ClearHistoryGrid")
 
 void StandInHost::ApplyLoopAndPartitionRules() { record(QStringLiteral("ApplyLoopAndPartitionRules")); }
 
+int StandInHost::UnlistedEventItem(int loop, const QString& code) {
+    record(QStringLiteral("UnlistedEventItem(%1|%2)").arg(loop).arg(code));
+    return -1;  // the stand-in zones page has no event lists
+}
+
 void StandInHost::ShowWaitWindow(bool show) { record(QStringLiteral("ShowWaitWindow(%1)").arg(show)); }
 
 void StandInHost::ShowMessageBox(const QString& caption, const QString& text) {

@@ -63,6 +63,7 @@ public:
     void HidePage(QObject* page) override;
     void ClearHistoryGrid() override;
     void ApplyLoopAndPartitionRules() override;
+    int UnlistedEventItem(int loop, const QString& code) override;
     void ShowWaitWindow(bool show) override;
     void ShowMessageBox(const QString& caption, const QString& text) override;
     bool PanelImageVersion(int& major, int& minor) override;

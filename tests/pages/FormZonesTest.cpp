@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QStringEncoder>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <ostream>
+#include <vector>
 
 using namespace panelpages;
 
@@ -515,8 +517,8 @@ INSTANTIATE_TEST_SUITE_P(
                         {"Аварийное", 0, 3, "118", "000"},
                         {"Нормальное", 1, 4, "120", "000"},
                         {"Нормальное", 0, 5, "131", "000"},
-                        // An event code missing from the table shows the first item.
-                        {"Нормальное", 1, 6, "100", "254"}}},
+                        // An event code missing from the table is shown as it stands.
+                        {"Нормальное", 1, 6, "999", "254"}}},
                       {false, false, false, false, false, false}},
         TZoneReadCase{"FirePartitionPullsThePartnerIn",
                       {"0111301E", "01113000", "01213000", "01213000", "01313014", "01113000"},
@@ -545,7 +547,13 @@ struct TZoneWriteCase {
     std::string name;
     std::function<void(TPanelPages&)> edit;
     std::array<std::string, 6> zones;  // as the panel holds them afterwards
+    std::vector<int> skipped = {};     // loops that are not written, each named in the log pane
 };
+
+// The log pane's lines that name a loop left unwritten.
+QStringList SkippedLoopLines(TPanelPages& d) {
+    return d.Rig().LogLines().filter(QRegularExpression(QStringLiteral("Шлейф \\d+ не записан")));
+}
 
 class ZonesWrite : public testing::TestWithParam<TZoneWriteCase> {};
 
@@ -559,6 +567,11 @@ TEST_P(ZonesWrite, PanelHoldsThePagesZones) {
     d.Run(&TformMain::tbtnWriteClick);
 
     EXPECT_EQ(d.Emu().Panel().zones, c.zones);
+    const QStringList skipped = SkippedLoopLines(d);
+    ASSERT_EQ(skipped.size(), static_cast<qsizetype>(c.skipped.size())) << skipped.join(u'\n').toStdString();
+    for (size_t k = 0; k < c.skipped.size(); ++k)
+        EXPECT_TRUE(skipped[static_cast<qsizetype>(k)].contains(QStringLiteral("Шлейф %1 не записан").arg(c.skipped[k])))
+            << skipped[static_cast<qsizetype>(k)].toStdString();
     // Writing the zones page writes the partitions and the codes too.
     EXPECT_EQ(d.CommandsStarting("p").size(), 6u);
     EXPECT_FALSE(d.CommandsStarting("kB=").empty());
@@ -590,17 +603,36 @@ INSTANTIATE_TEST_SUITE_P(
                            d.ZEdit("etState", 3)->setText("Аварийное");
                            d.ZEdit("etState", 4)->setText("что-то");
                        },
-                       {"0111301E", "11213001", "21213001", "01213001", "01213001", "01213001"}}),
+                       {"0111301E", "11213001", "21213001", "01213001", "01213001", "01213001"}},
+        // A loop without a partition is written with the digit 0, as the device reports it.
+        TZoneWriteCase{"LoopWithoutPartition", [](TPanelPages& d) { d.ZList("cbRazdNum", 3)->setCurrentIndex(-1); },
+                       {"0111301E", "01213001", "01013001", "01213001", "01213001", "01213001"}},
+        // A loop without an event code is left alone; the other loops are written.
+        TZoneWriteCase{"LoopsWithoutEvent",
+                       [](TPanelPages& d) {
+                           d.ZList("cbAdemco", 2)->setCurrentIndex(-1);
+                           d.ZList("cbAdemco", 5)->setCurrentIndex(-1);
+                       },
+                       {"0111301E", "22622222", "01213001", "01213001", "22622222", "01213001"},
+                       {2, 5}}),
     CaseName<TZoneWriteCase>);
 
-// What the panel holds comes back unchanged through a read and a write; a delay of 0 comes back
-// as 1, since the page shows both as "000".
+// What the panel holds comes back unchanged through a read and a write, event codes missing
+// from the table included; a delay of 0 comes back as 1, since the page shows both as "000".
 TEST(ZonesRoundTrip, ReadThenWriteGivesThePanelItsZonesBack) {
     TPanelPages d;
-    const std::array<std::string, 6> zones{"0111301E", "1021100F", "20311801", "01413064", "00513100", "016130FE"};
+    const std::array<std::string, 6> zones{"0111301E", "1021100F", "20399901", "01413064", "00513100", "0169A7FE"};
     d.Emu().UpdatePanel([&](PanelState& s) { s.zones = zones; });
     d.ShowZones();
-    d.Run(&TformMain::tbtnReadClick);
+    const int tableItems = d.ZList("cbAdemco", 1)->count();
+    for (int read = 0; read < 2; ++read) d.Run(&TformMain::tbtnReadClick);
+    // A code missing from the table is shown by its number and a note, as one more item.
+    EXPECT_EQ(d.ZList("cbAdemco", 3)->currentText(), QStringLiteral("999: нет в таблице событий"));
+    EXPECT_EQ(d.ZList("cbAdemco", 6)->currentText(), QStringLiteral("9A7: нет в таблице событий"));
+    for (int loop : {3, 6}) EXPECT_EQ(d.ZList("cbAdemco", loop)->count(), tableItems + 1) << loop;
+    EXPECT_EQ(d.ZList("cbAdemco", 1)->count(), tableItems);
+    EXPECT_EQ(d.ZList("cbAdemco", 1)->currentText(), QStringLiteral("130: Тревога по зоне"));
+
     d.Emu().UpdatePanel([](PanelState& s) { s.zones.fill("01113001"); });
     d.Run(&TformMain::tbtnWriteClick);
     std::array<std::string, 6> expected = zones;
@@ -636,8 +668,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TBadZonesCase{"StateNotADigit", "X111301E 0111301E 0111301E 0111301E 0111301E 0111301E"}),
     CaseName<TBadZonesCase>);
 
-// Without an event table the event lists are empty: a zone without an event code cannot be
-// written, so no zone is sent and the panel keeps its zones; the partitions are still written.
+// Without an event table the event lists are empty: no loop has an event code, so no zone is
+// sent, each loop is named in the log pane, and the panel keeps its zones; the partitions are
+// still written.
 TEST(ZonesWriteWithoutEvents, NoZoneIsSent) {
     TPanelPages d;
     QFile file(d.Rig().Folder() + QStringLiteral("Messages.txt"));
@@ -651,6 +684,7 @@ TEST(ZonesWriteWithoutEvents, NoZoneIsSent) {
     d.Run(&TformMain::tbtnWriteClick);
     EXPECT_TRUE(d.CommandsStarting("z").empty());
     EXPECT_EQ(d.Emu().Panel().zones, before);
+    EXPECT_EQ(SkippedLoopLines(d).size(), 6);
     EXPECT_EQ(d.CommandsStarting("p").size(), 6u);
 }
 
