@@ -36,6 +36,14 @@ TCode FillerEntry() {
     return entry;
 }
 
+// The page marks an empty row with the code "0000" (blanks read as zeros).
+bool EmptyCode(QString text) {
+    text.replace(QLatin1Char(' '), QLatin1Char('0'));
+    bool number = false;
+    const int value = text.toInt(&number);
+    return text.isEmpty() || (number && value == 0);
+}
+
 // An entry is used when it serves at least one partition.
 bool Used(const TCode& entry) {
     return std::any_of(entry.Partitions.begin(), entry.Partitions.end(), [](bool on) { return on; });
@@ -132,9 +140,11 @@ void TController::WriteCodes() {
     bool conflict = false;
     for (std::size_t r = 0; r < entries.size(); ++r) {
         TCode& entry = entries[r];
-        // Only a box the page enables counts; a disabled one is written off and unchecked.
+        // Only a box the page enables counts; a disabled one is written off and unchecked. An
+        // empty code serves no partition, whatever its boxes hold: its row is unused.
+        const bool empty = EmptyCode(v.Codes[r]);
         for (std::size_t p = 0; p < entry.Partitions.size(); ++p) {
-            if (v.Enabled[r][p])
+            if (v.Enabled[r][p] && !empty)
                 entry.Partitions[p] = v.Checked[r][p];
             else if (v.Boxes[r][p])
                 Out()->AddControlBool(v.Boxes[r][p], false);

@@ -1,5 +1,7 @@
 #include "pages/LoopRules.h"
 
+#include <array>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -250,6 +252,12 @@ void TLoopRules::UpdateCodePartitionBoxes()
 {
     if (!codes_)
         return;
+    // An empty code ("0000") serves no partition: its boxes stay disabled (their checks stay).
+    std::array<bool, kCodes> emptyCode{};
+    for (int c = 1; c <= kCodes; ++c) {
+        const auto* code = qobject_cast<const QLineEdit*>(codes_->FindControl(name("etCode", c)));
+        emptyCode[static_cast<size_t>(c - 1)] = code && code->text() == QLatin1String("0000");
+    }
     for (int p = 1; p <= kPartitions; ++p) {
         // Fire partitions keep their codes; a 24-hour or unused one takes none.
         const bool allowed = IsUsed(p) && !Is24hPartition(p);
@@ -259,7 +267,7 @@ void TLoopRules::UpdateCodePartitionBoxes()
                 continue;
             if (!allowed)
                 box->setChecked(false);
-            box->setEnabled(allowed);
+            box->setEnabled(allowed && !emptyCode[static_cast<size_t>(c - 1)]);
         }
     }
 }

@@ -263,10 +263,10 @@ TEST(FormCodesPage, DefaultsClearingAndLoading)
     const std::string none = "000000", p12 = "110000";
     const Rows held = Concat({{"1111071", "0000010", "3333201"}, Repeat("5555000", 7)});
     const std::vector<Case> cases{
-        // The factory codes; the columns of partitions 1 and 2 enabled in every row, the empty
-        // codes included (until the page is next shown), partitions 3 to 6 unchecked and disabled.
+        // The factory codes; the columns of partitions 1 and 2 enabled in the rows of the two
+        // codes, every box of an empty code disabled, partitions 3 to 6 unchecked and disabled.
         {"Defaults", [](CodesWindow& w) { w.Page()->SetDefaults(); }, "9563",
-         Concat({{"9471030", "9358031"}, Repeat("0000000", 8)}), Repeat(p12, 10)},
+         Concat({{"9471030", "9358031"}, Repeat("0000000", 8)}), Concat({{p12, p12}, Repeat(none, 8)})},
         {"DefaultsThenShown", [](CodesWindow& w) {
              w.Page()->SetDefaults();
              w.ShowCodes();
@@ -277,7 +277,7 @@ TEST(FormCodesPage, DefaultsClearingAndLoading)
          Concat({{"1111000", "0000000", "3333000"}, Repeat("5555000", 7)}),
          Concat({{p12, none, p12}, Repeat(p12, 7)})},
         // Stored values come back; then the columns of unused partitions are unchecked and
-        // disabled whatever was stored, the used ones enabled also for empty codes.
+        // disabled whatever was stored, the used ones enabled except for empty codes.
         {"LoadFromIni",
          [](CodesWindow& w) {
              TIniFile ini(QString{});
@@ -287,7 +287,8 @@ TEST(FormCodesPage, DefaultsClearingAndLoading)
          },
          // Row 3's empty text reads as "0000"; "true" is no integer and loads unchecked; the
          // rows without keys keep their codes and lose their checks.
-         "1357", Concat({{"2222011", "0000020", "0000000"}, Repeat("5555000", 7)}), Repeat(p12, 10)},
+         "1357", Concat({{"2222011", "0000020", "0000000"}, Repeat("5555000", 7)}),
+         Concat({{p12, none, none}, Repeat(p12, 7)})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -516,6 +517,40 @@ TEST(CodesWriteRefusal, ProgrammingCodeEqualToACodeSendsNothing)
         EXPECT_EQ(buttons, QMessageBox::Ok);
         EXPECT_EQ(owner, &w.Rig().Window());
     }
+}
+
+// An empty code ("0000") serves no partition: after read-all its partition boxes are disabled
+// (the codes page, once shown by a batch, is not shown anew by the next one), and a row that
+// holds "0000" is written as unused whatever its boxes hold.
+TEST(CodesEmptyRow, NeverReachesThePanelAsALiveCode)
+{
+    CodesOnPanel w("VER Torvix 000.038");
+    w.Emu().UpdatePanel([](PanelState& s) {
+        s.codesCount = 1;
+        s.codes = {"1234030", "0000000", "0000000", "0000000", "0000000",
+                   "0000000", "0000000", "0000000", "0000000", "0000000"};
+    });
+    TformMain& window = w.Rig().Window();
+    window.ShowPage(window.PageByName(QStringLiteral("formCommon")));
+    for (int batch = 0; batch < 2; ++batch)
+        w.Run(&TformMain::tbtnReadAllClick);
+    window.ShowPage(w.Page());
+    EXPECT_THAT(RowsOf(w.Page()), ElementsAreArray(Concat({{"1234030"}, Repeat("0000000", 9)})));
+    // The panel's zones put the loops into partitions 1 to 3.
+    EXPECT_THAT(EnabledOf(w.Page()), ElementsAreArray(Concat({{"111000"}, Repeat("000000", 9)})));
+
+    // However a box of an empty row comes to be ticked, the row goes out as unused.
+    PartBox(w.Page(), 2, 1)->setEnabled(true);
+    PartBox(w.Page(), 2, 1)->setChecked(true);
+    DuressBox(w.Page(), 2)->setChecked(true);
+    w.Emu().ClearLog();
+    w.Run(&TformMain::tbtnWriteAllClick);
+    for (const std::string& command : w.Emu().Commands())
+        EXPECT_NE(command.rfind("k2=", 0), 0u) << command;
+    const PanelState after = w.Emu().Panel();
+    EXPECT_EQ(after.codesCount, 1);
+    EXPECT_EQ(after.codes[0], "1234030");
+    EXPECT_FALSE(PartBox(w.Page(), 2, 1)->isChecked());
 }
 
 // The codes belong to the panel: on the RS-485 module the page's commands only switch the busy

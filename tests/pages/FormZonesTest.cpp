@@ -435,7 +435,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ZonesRules, CodePartitionBoxesFollowUseAnd24Hours) {
     TformIncl* codes = d.Window().PageByName(QStringLiteral("formCodes"));
     auto box = [&](int code, int p) { return Ctl<QCheckBox>(codes, QStringLiteral("cbRazd%1%2").arg(code).arg(p)); };
-    for (int c = 1; c <= 10; ++c) box(c, 1)->setChecked(true);
+    for (int c = 1; c <= 10; ++c) {
+        Ctl<QLineEdit>(codes, N("etCode", c))->setText(QString::number(1000 + c));
+        box(c, 1)->setChecked(true);
+    }
     FirePairInThree(d);
     d.PickPartition(3, 4);
     d.PBox("cb24h", 4)->setChecked(true);
