@@ -56,10 +56,15 @@ void ReadCommonHead(TController& c, QObject* page) {
     c.QueueControl(page, QStringLiteral("cbRstEv"), flagText(restart));
 }
 
+// A key that could not be read leaves the field as it was (an empty text would show "0000",
+// which the next write would put on the device) and is reported in the log pane.
 void ReadMasterKeyInto(TController& c, QObject* page) {
-    std::string key;  // a failed read shows an empty key
-    c.Dev->ReadMasterKey(key);
-    c.QueueControl(page, QStringLiteral("meMasterKey"), QString::fromStdString(key));
+    std::string key;
+    if (c.Dev->ReadMasterKey(key))
+        c.QueueControl(page, QStringLiteral("meMasterKey"), QString::fromStdString(key));
+    else
+        c.Out()->AddMemo(c.Host()->WindowControl(QStringLiteral("Memo1")),
+                         QStringLiteral("Мастер-ключ не прочитан, поле оставлено без изменений"), true, true);
 }
 
 // Writes the object number: the page's number, its default when the page holds 0. False when

@@ -67,10 +67,12 @@ bool TDevTorvix::WriteSpeed(uint8_t item) {
 bool TDevTorvix::ReadMasterKey(std::string& key) {
     std::string text;
     if (!Query("FMR", text, true)) return false;
+    // An answer without a number (a garbled line, no terminator) is no key: taking it for
+    // "0000" would let the next write of the page put that key on the device.
     try {
         key = std::to_string(DecFieldToInt(text));
     } catch (const EConvertError&) {
-        key = "0000";
+        return false;
     }
     return true;
 }

@@ -78,10 +78,10 @@ bool version(TDevTorvix& d, const DeviceEmulator& e) {
     return ok;
 }
 
-bool masterKeyZeros(TDevTorvix& d, const DeviceEmulator&) {
-    std::string key;
+bool masterKeyUnchanged(TDevTorvix& d, const DeviceEmulator&) {
+    std::string key = "1357";
     const bool ok = d.ReadMasterKey(key);
-    EXPECT_EQ(key, "0000");
+    EXPECT_EQ(key, "1357");
     return ok;
 }
 
@@ -156,8 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"GarbageNetworkNumber", Kind::Module, garbage, networkNumber, Outcome::False},
         BadInputCase{"NoTerminatorVersion", Kind::Panel, noTerminator, version, Outcome::False},
         BadInputCase{"NoTerminatorOutputs", Kind::Panel, noTerminator, outputs, Outcome::False},
-        BadInputCase{"NoTerminatorMasterKey", Kind::Panel, noTerminator, masterKeyZeros,
-                     Outcome::True},
+        BadInputCase{"NoTerminatorMasterKey", Kind::Panel, noTerminator, masterKeyUnchanged,
+                     Outcome::False},
         BadInputCase{"OverLongVersion", Kind::Panel, overLong, version, Outcome::True},
         BadInputCase{"OverLongZones", Kind::Panel, overLong, zonesAsStored, Outcome::True},
         BadInputCase{"PiecesZones", Kind::Panel, pieces, zonesAsStored, Outcome::True},
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"NonHexExitPartitions", Kind::Panel, nonHex, exitPartitions, Outcome::Raises},
         BadInputCase{"NonHexOutputs", Kind::Panel, nonHex, outputs, Outcome::Raises},
         BadInputCase{"NonHexCodes", Kind::Panel, nonHex, codes, Outcome::Raises},
-        BadInputCase{"NonHexMasterKey", Kind::Panel, nonHex, masterKeyZeros, Outcome::True},
+        BadInputCase{"NonHexMasterKey", Kind::Panel, nonHex, masterKeyUnchanged, Outcome::False},
         BadInputCase{"NonHexHistoryPointer", Kind::Module, nonHex, historyPointer, Outcome::False},
         BadInputCase{"NonHexNetworkCount", Kind::Module, nonHex, networkCountZero, Outcome::True},
         BadInputCase{"NonHexNetworkNumber", Kind::Module, nonHex, networkNumber, Outcome::False}),

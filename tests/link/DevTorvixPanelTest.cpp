@@ -126,9 +126,10 @@ TEST_F(DevTorvixPanelTest, MasterKeyReadAsNumber) {
     emu.UpdatePanel([](PanelState& p) { p.masterKey = "0042"; });
     ASSERT_TRUE(dev.ReadMasterKey(key));
     EXPECT_EQ(key, "42");
+    // An answer that holds no number is a failed read: the key stays as it was.
     emu.SetReply("FMR", framed("KEY"));
-    ASSERT_TRUE(dev.ReadMasterKey(key));
-    EXPECT_EQ(key, "0000");
+    EXPECT_FALSE(dev.ReadMasterKey(key));
+    EXPECT_EQ(key, "42");
 }
 
 TEST_F(DevTorvixPanelTest, SpeedThatIsNoNumberRaises) {

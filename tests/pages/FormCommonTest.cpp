@@ -524,6 +524,7 @@ TEST(GeneralPageBadAnswers, EachValueFallsBackOrEndsTheReadAsDesigned)
         std::optional<std::string> reply;  // its parsed answer; nullopt: silent
         std::vector<std::string> commands;  // sent by the read; empty: the full read
         std::function<void(TCommonView&)> differs;  // the page against a good read
+        bool keyUnread = false;   // the master key could not be read: one line in the log pane
     };
     const std::vector<std::string> full{"b", "r", "e", "FMR", "c", "AA", "yt", "bk"};
     // Page values before the read that the clearing leaves and a good read replaces.
@@ -551,7 +552,10 @@ TEST(GeneralPageBadAnswers, EachValueFallsBackOrEndsTheReadAsDesigned)
              v.AT = false;
              v.Value = 0;
          }},
-        {"MasterKeyNotANumber", "FMR", "abc", {}, [](TCommonView& v) { v.Key = "0000"; }},
+        // An unreadable master key is a failed read: the field keeps its key.
+        {"MasterKeyNotANumber", "FMR", "abc", {}, [&](TCommonView& v) { v.Key = held.Key; }, true},
+        {"MasterKeySilent", "FMR", std::nullopt, {"b", "r", "e", "FMR", "FMR", "FMR", "c", "AA", "yt", "bk"},
+         [&](TCommonView& v) { v.Key = held.Key; }, true},
         {"AlarmModeUnknown", "c", "7", {}, [&](TCommonView& v) { v.Alarm = held.Alarm; }},
         {"AutotestNotHex", "AA", "ZZ", {}, [](TCommonView& v) { v.H4 = 0; }},
         {"KeypadLockOff", "bk", "00", {},
@@ -573,10 +577,12 @@ TEST(GeneralPageBadAnswers, EachValueFallsBackOrEndsTheReadAsDesigned)
     TformIncl* p = CommonPage(rig);
     const TCommonView good{"0001", 1, true, true, 2, "1234", 1, 0x17, true, true, 5};
 
+    const auto keyLines = [&rig] { return rig.LogLines().filter(QStringLiteral("Мастер-ключ не прочитан")).size(); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetView(p, held);
         emu.ClearLog();
+        const auto keyLinesBefore = keyLines();
         if (!c.command)
             emu.SetNonHex(true);
         else if (c.reply)
@@ -592,6 +598,7 @@ TEST(GeneralPageBadAnswers, EachValueFallsBackOrEndsTheReadAsDesigned)
         TCommonView expected = good;
         c.differs(expected);
         EXPECT_EQ(ViewOf(p), expected);
+        EXPECT_EQ(keyLines() - keyLinesBefore, c.keyUnread ? 1 : 0);
     }
     // The connection still works: a clean read shows the panel again.
     SetView(p, held);
