@@ -131,12 +131,18 @@ public:
 private:
     // Runs one page routine under the guard of the page routines: a conversion error ends
     // the routine silently at that point; what it queued or sent before stays.
+    // A failed line (EDeviceError) ends it too and is reported in the log pane; false then.
     template <typename Fn>
-    void guarded(Fn&& fn);
+    bool guarded(Fn&& fn);
     void putPageList(bool module);
+    // Read-all or write-all; its ending (endBatch) runs however the walk ends.
     void batch(bool write);
-    // Runs the current page's routines for the connected firmware kind inside the busy state.
-    void runPage(bool write);
+    // The general page current and shown, the tree's selection shown and its first node
+    // selected, the busy state ended, Batch cleared.
+    void endBatch();
+    // Runs the current page's routines for the connected firmware kind inside the busy state,
+    // which ends however they end. False when the line failed (the remaining routines are not run).
+    bool runPage(bool write);
 
     // One history record into its grid row; unusable parts are marked "Ошибка".
     void showHistoryRecord(QObject* grid, uint16_t number, int row, const std::string& rec);

@@ -4,6 +4,7 @@
 #include "engine/OutArray.h"
 #include "engine/UiCalls.h"
 #include "link/ConvertError.h"
+#include "link/DeviceError.h"
 #include "link/MsClock.h"
 
 #include <QStringList>
@@ -70,12 +71,19 @@ constexpr std::array kBusyHistoryButtons{"btnBackward", "Button2", "btnClear"};
 }  // namespace
 
 template <typename Fn>
-void TController::guarded(Fn&& fn) {
+bool TController::guarded(Fn&& fn) {
     try {
         fn();
     } catch (const EConvertError&) {
         // A value that does not convert ends the routine here; what it did so far stays.
+    } catch (const EDeviceError& error) {
+        // The line failed: the routine ends here too, and the caller sends nothing more, so
+        // the error is reported once.
+        Out()->AddMemo(host_->WindowControl(QStringLiteral("Memo1")),
+                       QStringLiteral("Ошибка: ") + QString::fromUtf8(error.what()), true, true);
+        return false;
     }
+    return true;
 }
 
 // --- busy state ---------------------------------------------------------------------------
@@ -105,12 +113,22 @@ void TController::EndBusy() {
 
 // --- page dispatch ------------------------------------------------------------------------
 
-void TController::runPage(bool write) {
+bool TController::runPage(bool write) {
     BeginBusy();
-    if (const auto* steps = RoutinesFor(CurrentPage.load(), write, IsPanel(), IsModule()))
-        for (const TRoutineStep& step : *steps)
-            if (!(step.UnlessBatch && Batch)) guarded([&] { (this->*step.Routine)(); });
+    bool lineOk = true;
+    try {
+        if (const auto* steps = RoutinesFor(CurrentPage.load(), write, IsPanel(), IsModule()))
+            for (const TRoutineStep& step : *steps) {
+                if (step.UnlessBatch && Batch) continue;
+                lineOk = guarded([&] { (this->*step.Routine)(); });
+                if (!lineOk) break;
+            }
+    } catch (...) {
+        EndBusy();
+        throw;
+    }
     EndBusy();
+    return lineOk;
 }
 
 void TController::ReadPage() { runPage(false); }
@@ -125,23 +143,34 @@ void TController::batch(bool write) {
     TUiCalls& ui = *host_->UiCalls();
     BeginBusy();
     Batch = true;
-    int nodes = 0;
-    ui.Run([&] {
-        host_->SetTreeHideSelection(true);
-        nodes = host_->PageTreeNodeCount();
-    });
-    // The module tree has three nodes; its pages are the only ones a module has.
-    const bool moduleTree = nodes == 3;
-    const QStringList modulePages{QStringLiteral("formCommon"), QStringLiteral("formKbds"), QStringLiteral("FormHistory")};
+    try {
+        int nodes = 0;
+        ui.Run([&] {
+            host_->SetTreeHideSelection(true);
+            nodes = host_->PageTreeNodeCount();
+        });
+        // The module tree has three nodes; its pages are the only ones a module has.
+        const bool moduleTree = nodes == 3;
+        const QStringList modulePages{QStringLiteral("formCommon"), QStringLiteral("formKbds"),
+                                      QStringLiteral("FormHistory")};
 
-    for (QObject* page : host_->Pages()) {
-        if (StopRequested.load()) break;
-        if (!page || (moduleTree && !modulePages.contains(page->objectName()))) continue;
-        SetCurrentPage(page);
-        Out()->AddControl(page, QStringLiteral("Show"));
-        write ? WritePage() : ReadPage();
+        for (QObject* page : host_->Pages()) {
+            if (StopRequested.load()) break;
+            if (!page || (moduleTree && !modulePages.contains(page->objectName()))) continue;
+            SetCurrentPage(page);
+            Out()->AddControl(page, QStringLiteral("Show"));
+            // A failed line ends the walk: the pages after it would only fail again.
+            if (!runPage(write)) break;
+        }
+    } catch (...) {
+        endBatch();
+        throw;
     }
+    endBatch();
+}
 
+void TController::endBatch() {
+    TUiCalls& ui = *host_->UiCalls();
     QObject* common = host_->Page(QStringLiteral("formCommon"));
     SetCurrentPage(common);
     Out()->AddControl(common, QStringLiteral("Show"));

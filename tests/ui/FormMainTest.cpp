@@ -1,7 +1,10 @@
 // The real main window, offscreen, against the device emulator.
 #include "guisupport/MainWindowRig.h"
 
+#include "engine/Controller.h"
 #include "engine/FirmwareVersion.h"
+#include "engine/MainThread.h"
+#include "engine/OutArray.h"
 #include "ui/IniFile.h"
 #include "ui/FormMain.h"
 #include "ui/QtApp.h"
@@ -10,12 +13,14 @@
 #include "link/XComm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -37,6 +42,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <ostream>
 
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
@@ -620,3 +628,66 @@ TEST(MainWindow, PortTheUserMayNotOpenNamesTheDevicesGroup) {
     EXPECT_TRUE(note.contains(QStringLiteral("член"))) << text;
     EXPECT_EQ(note.count(QLatin1Char('.')) - QString::fromStdString(device).count(QLatin1Char('.')), 1) << text;
 }
+
+namespace {
+
+// A read-all or write-all that the line cuts short ends as one that finished: the general page
+// shown and current for both the window and the controller, the tree's selection shown again,
+// the busy state over; the line's error stands in the log pane once.
+struct BatchCase {
+    const char* name;
+    void (TformMain::*command)();
+    bool write;
+};
+
+void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
+
+class MainWindowBatch : public testing::TestWithParam<BatchCase> {};
+
+TEST_P(MainWindowBatch, LineLostMidBatchEndsTheBatchAsUsual) {
+    const BatchCase& c = GetParam();
+    TMainWindowRig rig;
+    rig.Connect(2);
+    TformMain& w = rig.Window();
+    DeviceEmulator& emu = rig.Emulator();
+    // The line goes while the codes page, the fifth page of the walk, waits for its first answer.
+    TformIncl* codes = w.PageByName(QStringLiteral("formCodes"));
+    const QString programming = qobject_cast<QLineEdit*>(codes->FindControl(QStringLiteral("meMCode")))->text();
+    const std::string firstCodesCommand = c.write ? "kB=" + programming.toStdString() + "000" : "k";
+    emu.SetSilentFor(firstCodesCommand, 3);
+    const auto errorLines = [&rig] { return rig.LogLines().filter(QStringLiteral("Ошибка")).size(); };
+    const auto errorsBefore = errorLines();
+
+    ASSERT_TRUE(WaitUntil([&] { return w.MainThread() && w.MainThread()->Idle(); }));
+    (w.*c.command)();
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto commands = emu.Commands();
+        return std::find(commands.begin(), commands.end(), firstCodesCommand) != commands.end();
+    }, 30s));
+    emu.CloseLine();
+    ASSERT_TRUE(WaitUntil([&] { return w.MainThread()->Command.load() == wcIdle && w.OutArray()->PendingCount() == 0; },
+                          30s));
+
+    TformIncl* common = w.PageByName(QStringLiteral("formCommon"));
+    EXPECT_EQ(w.CurrentPage(), common);
+    EXPECT_TRUE(common->isVisible());
+    EXPECT_EQ(w.Controller()->CurrentPage.load(), common);
+    EXPECT_FALSE(w.Controller()->Batch);
+    auto* tree = qobject_cast<QTreeWidget*>(w.WindowControl(QStringLiteral("tv1")));
+    EXPECT_TRUE(tree->styleSheet().isEmpty()) << "the tree still hides its selection";
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+    for (const char* action : {"tbtnReadAll", "tbtnWriteAll", "tbtnRead", "tbtnWrite", "tbtnDisconnect"})
+        EXPECT_TRUE(rig.ActionEnabled(action)) << action;
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the hourglass stayed";
+    EXPECT_EQ(errorLines() - errorsBefore, 1) << rig.LogLines().join(u'\n').toStdString();
+
+    rig.Disconnect();
+    EXPECT_TRUE(tree->styleSheet().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Batches, MainWindowBatch,
+                         testing::Values(BatchCase{"ReadAll", &TformMain::tbtnReadAllClick, false},
+                                         BatchCase{"WriteAll", &TformMain::tbtnWriteAllClick, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
