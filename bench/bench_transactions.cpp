@@ -1,13 +1,16 @@
 // Times command/answer transactions of the port worker against the device emulator on a
 // pseudo-terminal, and the CPU they cost, to show that the fixed pauses and the answer poll
-// dominate and that no loop spins while waiting.
+// dominate and that no loop spins while waiting. The further cases time the HEX viewer
+// (bench_hexviewer.h) and the settings file (BenchCases.h).
 //
-// Usage: bench_transactions [transactions per speed, default 100]
+// Usage: bench_transactions [transactions per speed, default 100] [case ...]
+// Cases: transactions, hexviewer, ini; all of them when none is named.
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCases.h"
 #include "bench_hexviewer.h"
 #include "link/ComPortWorker.h"
 #include "link/LogWriter.h"
@@ -119,26 +123,46 @@ void RunSilentWait(int timeoutMs) {
     emulator.Stop();
 }
 
+void RunTransactionCases(int count) {
+    std::printf("Port worker transactions against the panel emulator on a pseudo-terminal.\n"
+                "One try spends %d ms in each of three direction pauses (purge, transmit,\n"
+                "receive) = %.0f ms; when the answer is waiting at the first read pass no\n"
+                "%d ms poll sleep follows, so %.0f ms is the least a transaction can take.\n"
+                "A pseudo-terminal does not pace bytes at the line speed, so both speeds\n"
+                "measure the worker, not the wire (7 + 28 bytes take about 18 ms at 19200\n"
+                "and 3 ms at 115200 bit/s on a real line).\n\n",
+                TComPortWorker::DirectionPauseMs, kFloorMs, TComPortWorker::AnswerPollMs, kFloorMs);
+    RunTransactions(0, count);
+    RunTransactions(1, count);
+    std::printf("\n");
+    RunSilentWait(2000);
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    int count = 100;
+    std::vector<std::string> cases;
+    for (int i = 1; i < argc; ++i) {
+        if (std::isdigit(static_cast<unsigned char>(argv[i][0])))
+            count = std::max(1, std::atoi(argv[i]));
+        else
+            cases.emplace_back(argv[i]);
+    }
+    const auto wanted = [&cases](const char* name) {
+        return cases.empty() || std::find(cases.begin(), cases.end(), name) != cases.end();
+    };
     try {
-        std::printf("Port worker transactions against the panel emulator on a pseudo-terminal.\n"
-                    "One try spends %d ms in each of three direction pauses (purge, transmit,\n"
-                    "receive) = %.0f ms; when the answer is waiting at the first read pass no\n"
-                    "%d ms poll sleep follows, so %.0f ms is the least a transaction can take.\n"
-                    "A pseudo-terminal does not pace bytes at the line speed, so both speeds\n"
-                    "measure the worker, not the wire (7 + 28 bytes take about 18 ms at 19200\n"
-                    "and 3 ms at 115200 bit/s on a real line).\n\n",
-                    TComPortWorker::DirectionPauseMs, kFloorMs, TComPortWorker::AnswerPollMs,
-                    kFloorMs);
-        RunTransactions(0, count);
-        RunTransactions(1, count);
-        std::printf("\n");
-        RunSilentWait(2000);
-        std::printf("\n");
-        RunHexViewerBench();
+        if (wanted("transactions")) RunTransactionCases(count);
+        if (wanted("hexviewer")) {
+            RunHexViewerBench();
+            std::printf("\n");
+        }
+        if (wanted("ini")) {
+            RunIniFileCase();
+            std::printf("\n");
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_transactions: %s\n", e.what());
         return 1;

@@ -9,11 +9,6 @@ namespace {
 // No settings file comes near this size; anything larger is not one and is not read whole.
 constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
 
-bool sameName(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 // The file as text: UTF-8, or Windows-1251 when the bytes are no valid UTF-8 (files written
 // by older versions of the tool). Bytes holding NUL are not text.
 bool decodeText(const QByteArray& bytes, QString& text)
@@ -29,6 +24,13 @@ bool decodeText(const QByteArray& bytes, QString& text)
         return false;
     text = cp1251.decode(bytes);
     return !cp1251.hasError();
+}
+
+// A string that owns its characters: the keys and values read refer to the text they were read
+// from, and no copy of them may outlive it.
+QString ownCopy(const QString& s)
+{
+    return QString(s.constData(), s.size());
 }
 
 }  // namespace
@@ -48,37 +50,86 @@ TIniFile::TIniFile(const QString& fileName) : fileName_(fileName)
 
 void TIniFile::SetText(const QString& text)
 {
+    // The keys and values read stay in this one copy of the text (they refer to it without
+    // copying their characters); what leaves the object is copied out of it.
     sections_.clear();
-    Section* current = nullptr;
-    for (const QString& raw : text.split(u'\n')) {
-        const QString line = raw.trimmed();
+    sectionIndex_ = TNameIndex();
+    text_ = QString(text.constData(), text.size());
+    const QStringView all(text_);
+
+    // First the sections and how many key lines each receives, so that each section's keys
+    // are laid out once; then the keys.
+    std::vector<size_t> headerSections;
+    std::vector<size_t> keyCounts;
+    size_t current = TNameIndex::npos;
+    forEachLine(all, [&](const TLine& line) {
+        if (line.kind == TLine::Header) {
+            Section& s = insertSection(line.name.toString());
+            current = static_cast<size_t>(&s - sections_.data());
+            headerSections.push_back(current);
+            keyCounts.resize(sections_.size());
+        } else if (current != TNameIndex::npos) {
+            ++keyCounts[current];
+        }
+    });
+    for (size_t i = 0; i < sections_.size(); ++i)
+        sections_[i].keys.reserve(keyCounts[i]);
+
+    size_t header = 0;
+    Section* section = nullptr;
+    forEachLine(all, [&](const TLine& line) {
+        if (line.kind == TLine::Header)
+            section = &sections_[headerSections[header++]];
+        else if (section)  // a key before any section is dropped
+            section->keys.emplace_back(QString::fromRawData(line.name.data(), line.name.size()),
+                                       QString::fromRawData(line.value.data(), line.value.size()));
+    });
+    // Indexing drops the repeated keys.
+    for (Section& s : sections_)
+        s.reindex();
+}
+
+template <class OnLine>
+void TIniFile::forEachLine(QStringView text, const OnLine& onLine)
+{
+    for (qsizetype pos = 0; pos <= text.size();) {
+        qsizetype end = text.indexOf(u'\n', pos);
+        if (end < 0)
+            end = text.size();
+        const QStringView line = text.mid(pos, end - pos).trimmed();
+        pos = end + 1;
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']') && line.size() >= 2) {
-            const QString name = line.mid(1, line.size() - 2).trimmed();
-            current = findSection(name);
-            if (!current) {
-                sections_.push_back({name, {}});
-                current = &sections_.back();
-            }
+            onLine(TLine{TLine::Header, line.mid(1, line.size() - 2).trimmed(), {}});
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
-        if (!current || eq <= 0)
-            continue;  // a key before any section, or a line that sets no key
-        const QString key = line.left(eq).trimmed();
-        if (!findValue(*current, key))
-            current->keys.emplace_back(key, line.mid(eq + 1).trimmed());
+        if (eq > 0)  // a line without '=' sets no key
+            onLine(TLine{TLine::Key, line.left(eq).trimmed(), line.mid(eq + 1).trimmed()});
     }
 }
 
 QString TIniFile::ToText() const
 {
-    QString out;
+    qsizetype size = 0;
     for (const Section& s : sections_) {
-        out += u'[' + s.name + QStringLiteral("]\n");
+        size += s.name.size() + 4;
         for (const auto& [key, value] : s.keys)
-            out += key + u'=' + value + u'\n';
+            size += key.size() + value.size() + 2;
+    }
+    QString out;
+    out.reserve(size);
+    for (const Section& s : sections_) {
+        out += u'[';
+        out += s.name;
+        out += u"]\n";
+        for (const auto& [key, value] : s.keys) {
+            out += key;
+            out += u'=';
+            out += value;
+            out += u'\n';
+        }
         out += u'\n';
     }
     return out;
@@ -105,25 +156,67 @@ bool TIniFile::UpdateFile()
     return true;
 }
 
-const TIniFile::Section* TIniFile::findSection(const QString& name) const
+size_t TIniFile::Section::position(QStringView key) const
 {
-    for (const Section& s : sections_)
-        if (sameName(s.name, name))
-            return &s;
-    return nullptr;
+    return index.Find(key, [this](size_t i) { return QStringView(keys[i].first); });
 }
 
-TIniFile::Section* TIniFile::findSection(const QString& name)
+const QString* TIniFile::Section::find(QStringView key) const
+{
+    const size_t i = position(key);
+    return i == TNameIndex::npos ? nullptr : &keys[i].second;
+}
+
+QString& TIniFile::Section::insert(const QString& key)
+{
+    const size_t i = index.FindOrInsert(key, keys.size(), [this](size_t k) { return QStringView(keys[k].first); });
+    if (i != TNameIndex::npos)
+        return keys[i].second;
+    keys.emplace_back(key, QString());
+    return keys.back().second;
+}
+
+void TIniFile::Section::reindex()
+{
+    const std::vector<size_t> repeated =
+        index.Rebuild(keys.size(), [this](size_t k) { return QStringView(keys[k].first); });
+    if (repeated.empty())
+        return;
+    // Of a repeated key the first counts: drop the others and index what is left.
+    size_t next = 0;
+    size_t kept = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (next < repeated.size() && repeated[next] == i) {
+            ++next;
+            continue;
+        }
+        if (kept != i)
+            keys[kept] = std::move(keys[i]);
+        ++kept;
+    }
+    keys.resize(kept);
+    index.Rebuild(keys.size(), [this](size_t k) { return QStringView(keys[k].first); });
+}
+
+const TIniFile::Section* TIniFile::findSection(QStringView name) const
+{
+    const size_t i = sectionIndex_.Find(name, [this](size_t k) { return QStringView(sections_[k].name); });
+    return i == TNameIndex::npos ? nullptr : &sections_[i];
+}
+
+TIniFile::Section* TIniFile::findSection(QStringView name)
 {
     return const_cast<Section*>(std::as_const(*this).findSection(name));
 }
 
-const QString* TIniFile::findValue(const Section& s, const QString& key)
+TIniFile::Section& TIniFile::insertSection(const QString& name)
 {
-    for (const auto& [k, v] : s.keys)
-        if (sameName(k, key))
-            return &v;
-    return nullptr;
+    const size_t i = sectionIndex_.FindOrInsert(name, sections_.size(),
+                                                [this](size_t k) { return QStringView(sections_[k].name); });
+    if (i != TNameIndex::npos)
+        return sections_[i];
+    sections_.push_back({name, {}, {}});
+    return sections_.back();
 }
 
 bool TIniFile::SectionExists(const QString& section) const
@@ -134,12 +227,13 @@ bool TIniFile::SectionExists(const QString& section) const
 bool TIniFile::ValueExists(const QString& section, const QString& key) const
 {
     const Section* s = findSection(section);
-    return s && findValue(*s, key);
+    return s && s->find(key);
 }
 
 QStringList TIniFile::Sections() const
 {
     QStringList names;
+    names.reserve(static_cast<qsizetype>(sections_.size()));
     for (const Section& s : sections_)
         names << s.name;
     return names;
@@ -148,17 +242,19 @@ QStringList TIniFile::Sections() const
 QStringList TIniFile::Keys(const QString& section) const
 {
     QStringList names;
-    if (const Section* s = findSection(section))
+    if (const Section* s = findSection(section)) {
+        names.reserve(static_cast<qsizetype>(s->keys.size()));
         for (const auto& kv : s->keys)
-            names << kv.first;
+            names << ownCopy(kv.first);
+    }
     return names;
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const
 {
     const Section* s = findSection(section);
-    const QString* v = s ? findValue(*s, key) : nullptr;
-    return v ? *v : def;
+    const QString* v = s ? s->find(key) : nullptr;
+    return v ? ownCopy(*v) : def;
 }
 
 bool TIniFile::ParseInteger(const QString& text, int& value)
@@ -184,7 +280,7 @@ bool TIniFile::ParseInteger(const QString& text, int& value)
 bool TIniFile::TryReadInteger(const QString& section, const QString& key, int& value) const
 {
     const Section* s = findSection(section);
-    const QString* v = s ? findValue(*s, key) : nullptr;
+    const QString* v = s ? s->find(key) : nullptr;
     return v && ParseInteger(*v, value);
 }
 
@@ -205,18 +301,7 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     // A line break inside a value would end the line and could open a section of its own.
     QString value = text;
     value.replace(u'\r', u' ').replace(u'\n', u' ');
-    Section* s = findSection(section);
-    if (!s) {
-        sections_.push_back({section, {}});
-        s = &sections_.back();
-    }
-    for (auto& [k, v] : s->keys) {
-        if (sameName(k, key)) {
-            v = value;
-            return;
-        }
-    }
-    s->keys.emplace_back(key, value);
+    insertSection(section).insert(key) = value;
 }
 
 void TIniFile::WriteInteger(const QString& section, const QString& key, int value)
@@ -231,11 +316,19 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
 
 void TIniFile::DeleteKey(const QString& section, const QString& key)
 {
-    if (Section* s = findSection(section))
-        std::erase_if(s->keys, [&](const auto& kv) { return sameName(kv.first, key); });
+    Section* s = findSection(section);
+    const size_t i = s ? s->position(key) : TNameIndex::npos;
+    if (i == TNameIndex::npos)
+        return;
+    s->keys.erase(s->keys.begin() + static_cast<std::ptrdiff_t>(i));
+    s->reindex();
 }
 
 void TIniFile::EraseSection(const QString& section)
 {
-    std::erase_if(sections_, [&](const Section& s) { return sameName(s.name, section); });
+    const Section* s = findSection(section);
+    if (!s)
+        return;
+    sections_.erase(sections_.begin() + (s - sections_.data()));
+    sectionIndex_.Rebuild(sections_.size(), [this](size_t k) { return QStringView(sections_[k].name); });
 }

@@ -2,8 +2,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <utility>
 #include <vector>
+
+#include "ui/NameIndex.h"
 
 // An ini file held wholly in memory between opening and writing.
 //
@@ -12,6 +15,10 @@
 // skipped. Section and key names are compared without regard to letter case. Writing a key
 // replaces its value where it stands or appends it at the end of its section; a new section is
 // appended at the end. Sections and keys nobody touches are kept as they were.
+//
+// A repeated section adds its keys to the first section of that name, and of a repeated key the
+// first value counts; both keep the spelling of their first appearance. Sections and keys are
+// indexed by their case-folded names, so reading and writing a file take linear time.
 class TIniFile {
 public:
     // Reads the file into memory. A missing or unreadable file is an empty one; a file that
@@ -61,17 +68,37 @@ public:
     static bool ParseInteger(const QString& text, int& value);
 
 private:
+    // One line of the text that opens a section (its name) or sets a key (name and value).
+    struct TLine {
+        enum { Header, Key } kind;
+        QStringView name;
+        QStringView value;
+    };
+    template <class OnLine>
+    static void forEachLine(QStringView text, const OnLine& onLine);
+
     struct Section {
         QString name;
         std::vector<std::pair<QString, QString>> keys;
+        TNameIndex index;  // the keys' positions by name
+
+        size_t position(QStringView key) const;
+        const QString* find(QStringView key) const;
+        // The value of the key, appended with an empty value when absent.
+        QString& insert(const QString& key);
+        // Indexes the keys afresh, dropping every repeated key but the first.
+        void reindex();
     };
 
-    const Section* findSection(const QString& name) const;
-    Section* findSection(const QString& name);
-    static const QString* findValue(const Section& s, const QString& key);
+    const Section* findSection(QStringView name) const;
+    Section* findSection(QStringView name);
+    // The section of that name, appended when absent.
+    Section& insertSection(const QString& name);
 
     QString fileName_;
     QString error_;
+    QString text_;  // the text read last, which the keys and values read refer to
     std::vector<Section> sections_;
+    TNameIndex sectionIndex_;  // the sections' positions by name
     bool plainKeys_ = false;
 };

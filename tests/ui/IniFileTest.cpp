@@ -5,6 +5,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -119,6 +120,91 @@ TEST(IniFileTest, WritingReplacesInPlaceAppendsAndKeepsEverythingElse)
     ini.EraseSection("b");
     EXPECT_EQ(ini.ToText(),
               QStringLiteral("[A]\ny=9\nnew=n\n\n[C]\nc=-1\nflag=1\nmulti=a b  [X]\n\n"));
+}
+
+TEST(IniFileTest, RepeatedSectionsAndKeysKeepTheFirstAndMergeInOrder)
+{
+    // A repeated section adds its keys to the first one with that name; a repeated key keeps
+    // its first value; names keep their first spelling; writes and deletes find that entry.
+    TIniFile ini(QString{});
+    ini.SetText(QStringLiteral("[Pages]\nb=1\nA=2\nb=3\n[Other]\nx=1\n[PAGES]\na=4\nc=5\nB=6\n[pages]\nd=7\n"));
+    EXPECT_EQ(ini.Sections(), (QStringList{"Pages", "Other"}));
+    EXPECT_EQ(ini.Keys("pages"), (QStringList{"b", "A", "c", "d"}));
+    EXPECT_EQ(ini.ReadString("PAGES", "B", {}), "1");
+    EXPECT_EQ(ini.ReadString("Pages", "a", {}), "2");
+    EXPECT_EQ(ini.ToText(), QStringLiteral("[Pages]\nb=1\nA=2\nc=5\nd=7\n\n[Other]\nx=1\n\n"));
+
+    ini.WriteString("PaGeS", "C", "50");
+    ini.WriteString("pages", "e", "8");
+    ini.DeleteKey("pages", "A");
+    ini.WriteString("Pages", "a", "20");  // deleted above: appended again with this spelling
+    EXPECT_EQ(ini.ToText(), QStringLiteral("[Pages]\nb=1\nc=50\nd=7\ne=8\na=20\n\n[Other]\nx=1\n\n"));
+    EXPECT_EQ(ini.ReadString("pages", "E", {}), "8");
+    EXPECT_EQ(ini.ReadString("pages", "D", {}), "7");
+
+    ini.EraseSection("PAGES");
+    EXPECT_FALSE(ini.SectionExists("Pages"));
+    EXPECT_EQ(ini.ReadString("other", "X", {}), "1");
+    ini.WriteString("pages", "z", "1");  // a section of that name starts afresh at the end
+    EXPECT_EQ(ini.ToText(), QStringLiteral("[Other]\nx=1\n\n[pages]\nz=1\n\n"));
+}
+
+TEST(IniFileTest, NamesAndValuesReadOutliveTheFileAndItsText)
+{
+    QString value;
+    QStringList keys;
+    QStringList sections;
+    {
+        QString text = QStringLiteral("[Section]\nkey=value\n");
+        TIniFile ini(QString{});
+        ini.SetText(text);
+        text.fill(u'x');  // the caller's text changes after reading
+        TIniFile copy = ini;
+        ini.SetText(QStringLiteral("[Other]\n"));  // the original reads another text
+        value = copy.ReadString("section", "KEY", {});
+        keys = copy.Keys("Section");
+        sections = copy.Sections();
+    }
+    EXPECT_EQ(value, "value");
+    EXPECT_EQ(keys, QStringList{"key"});
+    EXPECT_EQ(sections, QStringList{"Section"});
+}
+
+TEST(IniFileTest, ManyKeysReadAndWriteInLinearTime)
+{
+    // 200 000 keys in one section and as many one-key sections (about 2 MB of text each, well
+    // under the size cap): a lookup that scans the keys or the sections takes minutes here.
+    constexpr int kCount = 200000;
+    const auto name = [](int i) { return QStringLiteral("Key") + QString::number(i, 36); };
+    QString oneSection = QStringLiteral("[Big]\n");
+    QString manySections;
+    QString oneWritten = oneSection;
+    QString manyWritten;
+    for (int i = 0; i < kCount; ++i) {
+        oneSection += name(i) + u'=' + QString::number(i) + u'\n';
+        manySections += u'[' + name(i) + QStringLiteral("]\nk=") + QString::number(i) + u'\n';
+        oneWritten += name(i) + QStringLiteral("=w\n");
+        manyWritten += u'[' + name(i) + QStringLiteral("]\nk=w\n\n");
+    }
+    oneWritten += u'\n';
+
+    const auto start = std::chrono::steady_clock::now();
+    TIniFile one(QString{});
+    one.SetText(oneSection);
+    TIniFile many(QString{});
+    many.SetText(manySections);
+    for (int i = 0; i < kCount; i += 997) {
+        EXPECT_EQ(one.ReadString("big", name(i).toUpper(), {}), QString::number(i));
+        EXPECT_EQ(many.ReadString(name(i).toLower(), "K", {}), QString::number(i));
+    }
+    for (int i = 0; i < kCount; ++i) {
+        one.WriteString("BIG", name(i), QStringLiteral("w"));
+        many.WriteString(name(i), "k", QStringLiteral("w"));
+    }
+    EXPECT_TRUE(one.ToText() == oneWritten);
+    EXPECT_TRUE(many.ToText() == manyWritten);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 30.0);
 }
 
 class IniFileDiskTest : public ::testing::Test {
