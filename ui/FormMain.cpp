@@ -139,6 +139,10 @@ TformMain::TformMain(const QString& folder, TPageFactory pageFactory, QWidget* p
     buildStatusBar();
     buildTrees();
 
+    // A save cut short (the program ended while writing) keeps the old file whole but can leave
+    // its temporary file beside it.
+    for (const QString& name : {QStringLiteral("current.ini"), QStringLiteral("windows.ini")})
+        TIniFile::RemoveInterruptedWrites(folder_ + name);
     // current.ini in memory; windows.ini keeps the bounds.
     FIniFile = std::make_unique<TIniFile>(folder_ + QStringLiteral("current.ini"));
     FComboBoxPatch = new TComboBoxPatch(this);

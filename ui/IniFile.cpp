@@ -1,6 +1,9 @@
 #include "ui/IniFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -196,6 +199,19 @@ void TIniFile::Section::reindex()
     }
     keys.resize(kept);
     index.Rebuild(keys.size(), [this](size_t k) { return QStringView(keys[k].first); });
+}
+
+int TIniFile::RemoveInterruptedWrites(const QString& fileName)
+{
+    // The writer's temporary file takes the file's name and ".XXXXXX", each X a letter.
+    const QFileInfo file(fileName);
+    const QRegularExpression temporary(QStringLiteral("\\A") + QRegularExpression::escape(file.fileName()) +
+                                       QStringLiteral("\\.[A-Za-z]{6}\\z"));
+    int removed = 0;
+    for (const QFileInfo& entry : file.dir().entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
+        if (temporary.match(entry.fileName()).hasMatch() && QFile::remove(entry.filePath()))
+            ++removed;
+    return removed;
 }
 
 const TIniFile::Section* TIniFile::findSection(QStringView name) const

@@ -59,6 +59,11 @@ public:
     bool UpdateFile();
     const QString& ErrorString() const { return error_; }
 
+    // Removes what an interrupted UpdateFile() of that file left in its folder: the temporary
+    // file the new content was being written to, named after the file with a dot and six
+    // letters appended ("current.ini.AbCdEf"). Returns how many were removed.
+    static int RemoveInterruptedWrites(const QString& fileName);
+
     // The text UpdateFile() writes: each section's lines followed by one empty line.
     QString ToText() const;
     // Replaces the content by the parsed text.

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -307,6 +308,42 @@ TEST(MainWindow, FailedWriteOfCurrentIniKeepsTheOldFileAndShowsTheMessage) {
     EXPECT_TRUE(text.contains("current.ini")) << text.toStdString();
     EXPECT_TRUE(QFileInfo(path).isDir());
     QDir(path).removeRecursively();
+}
+
+TEST(MainWindow, StartRemovesTheTemporaryFilesOfAnInterruptedSave) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    rig.Window().close();  // current.ini and windows.ini are written now
+    const QString folder = rig.Folder();
+    {
+        TIniFile current(folder + "current.ini");
+        current.WriteString("formCommon", "etObjN", "0042");
+        ASSERT_TRUE(current.UpdateFile());
+    }
+    // What a save cut short leaves: the file's name with ".XXXXXX", here one named by the same
+    // generator the writer uses and two typed out.
+    QTemporaryFile generated(folder + "current.ini.XXXXXX");
+    generated.setAutoRemove(false);
+    ASSERT_TRUE(generated.open());
+    const QString generatedName = QFileInfo(generated.fileName()).fileName();
+    generated.close();
+    const QStringList leftovers{generatedName, "current.ini.AbCdEf", "windows.ini.qWeRtY"};
+    // Anything else stays: other files, other lengths, digits, another letter case.
+    const QStringList others{"current.ini.AbCdE",   "current.ini.AbCdEfG", "current.ini.AbC1Ef",
+                             "Current.ini.AbCdEf",  "settings.ini.AbCdEf", "Messages.txt.AbCdEf",
+                             "current.ini.bak",     "current.iniAbCdEfG",  "xcurrent.ini.AbCdEf"};
+    for (const QString& name : leftovers + others) {
+        QFile f(folder + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+        f.write("[formCommon]\netObjN=9999\n");
+    }
+    ASSERT_TRUE(QDir().mkpath(folder + "windows.ini.ZyXwVu"));  // a folder is not one of them
+
+    rig.Restart();
+    for (const QString& name : leftovers) EXPECT_FALSE(QFileInfo::exists(folder + name)) << name.toStdString();
+    for (const QString& name : others) EXPECT_TRUE(QFileInfo::exists(folder + name)) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(folder + "windows.ini.ZyXwVu").isDir());
+    EXPECT_TRUE(QFileInfo::exists(folder + "current.ini"));
+    EXPECT_EQ(rig.Window().PageByName("formCommon")->FindControl("etObjN")->property("text").toString(), "0042");
 }
 
 TEST(MainWindow, LogPaneIsSavedInWindows1251WithCrLf) {
