@@ -6,6 +6,7 @@
 #include <QPolygon>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -64,9 +65,9 @@ void Rectangle(QPainter& p, int x1, int y1, int x2, int y2, const QColor& pen, c
 
 TTrislider::TTrislider(QWidget* parent) : QWidget(parent), Timer(new QTimer(this))
 {
+    // The timer starts with the first paint event, that is when the control comes on screen.
     Timer->setInterval(100);
     connect(Timer, &QTimer::timeout, this, &TTrislider::TimerTick);
-    Timer->start();
     // The owner's mouse-move handling runs on every move over the control, pressed or not.
     setMouseTracking(true);
 }
@@ -158,16 +159,60 @@ void TTrislider::normalise(int gap)
 
 void TTrislider::TimerTick()
 {
-    if (Painting)
+    if (!onScreen()) {
+        Timer->stop();
         return;
+    }
+    if (refresh())
+        update();
+}
+
+bool TTrislider::refresh()
+{
+    if (Painting)
+        return false;
+    const TPaintState before = paintState();
+    if (FSettled && *FSettled == before)
+        return false;  // the image would come out as it is
+    FSettled.reset();
     try {
-        PaintHorizontal();
+        render();
     } catch (...) {
         // A failed paint is dropped; the next tick paints again.
+        return false;
     }
+    if (paintState() == before)
+        FSettled = before;
+    return true;
+}
+
+TTrislider::TPaintState TTrislider::paintState() const
+{
+    return {Min,        Max,     Position, Step, TickStep, ThumbWidth, FIndent, FTrackWidth, FSelectedThumb, size(),
+            FBackBuffer.size(), palette().color(QPalette::Button).rgb(), palette().color(QPalette::Highlight).rgb(),
+            Thumbs};
+}
+
+bool TTrislider::Repainting() const
+{
+    return Timer->isActive();
+}
+
+bool TTrislider::onScreen() const
+{
+    if (!isVisible())
+        return false;
+    const QWindow* window = this->window()->windowHandle();
+    return window && window->isExposed() && !visibleRegion().isEmpty();
 }
 
 void TTrislider::PaintHorizontal()
+{
+    render();
+    update();
+}
+
+void TTrislider::render()
 {
     Painting = true;
     const auto done = qScopeGuard([this] { Painting = false; });
@@ -216,7 +261,6 @@ void TTrislider::PaintHorizontal()
     }
     drawThumb(p, Thumbs[static_cast<size_t>(selected)], h, first);
     p.end();
-    update();
 }
 
 void TTrislider::drawTrack(QPainter& p, int w, int h) const
@@ -275,9 +319,28 @@ void TTrislider::drawThumb(QPainter& p, int value, int h, bool first) const
 
 void TTrislider::paintEvent(QPaintEvent*)
 {
+    // Coming on screen: the image is brought up to date at once and the timer keeps it so.
+    if (!Timer->isActive()) {
+        refresh();
+        Timer->start();
+    }
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Button));
     p.drawImage(1, 1, FBackBuffer);
+}
+
+void TTrislider::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Painted once when shown, so that the thumbs and the geometry the mouse works with are
+    // those of the control as it now stands, also before it reaches the screen.
+    refresh();
+}
+
+void TTrislider::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    Timer->stop();
 }
 
 // --- mouse --------------------------------------------------------------------------------------

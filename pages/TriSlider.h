@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -14,9 +15,12 @@ class QTimer;
 // a highlighted bar showing a live level (Position) and a scale of ticks.
 //
 // Neighbouring thumbs stay at least one thumb width apart (in pixels, expressed as values: the
-// gap) and are snapped to multiples of Step. The control repaints itself from its own 100 ms
-// timer into a back buffer, whether shown or not; a value set by the owner shows at the next
-// tick, and every paint normalises the thumbs first. A press near the track picks the nearest
+// gap) and are snapped to multiples of Step. While the control is on screen it repaints itself
+// from its own 100 ms timer into a back buffer, so a value set by the owner shows at the next
+// tick; a tick that finds nothing changed since a paint that changed nothing leaves the image,
+// which would come out the same. A control that is hidden, covered or in a window that is not
+// exposed does not paint; it paints once when it is shown and at once when it comes on screen
+// again. Every paint normalises the thumbs first. A press near the track picks the nearest
 // thumb and drags it when the pointer is within reach; the dragged thumb pushes its neighbours
 // ahead of it and stops where they meet Min or Max.
 //
@@ -50,10 +54,13 @@ public:
     // returns whether it was taken.
     bool SetIndent(int value);
 
-    // The timer's handler: paints unless a paint is running; a failed paint is dropped.
+    // The timer's handler: paints unless a paint is running; a failed paint is dropped. Off
+    // screen it stops the timer instead; the next paint event starts it again.
     void TimerTick();
     // Normalises the values and draws the whole control into the back buffer, then shows it.
     void PaintHorizontal();
+    // Whether the repaint timer runs.
+    bool Repainting() const;
     const QImage& BackBuffer() const { return FBackBuffer; }
 
     // Geometry of the last paint's back buffer: pixels per value, the pixel column of a value,
@@ -87,11 +94,30 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Everything a paint reads; painting the same state draws the same image.
+    struct TPaintState {
+        int Min, Max, Position, Step, TickStep, ThumbWidth, Indent, TrackWidth, SelectedThumb;
+        QSize Size, Buffer;
+        QRgb Face, Highlight;
+        std::vector<int32_t> Thumbs;
+        bool operator==(const TPaintState&) const = default;
+    };
+    TPaintState paintState() const;
+
+    // PaintHorizontal without asking for the control to be shown.
+    void render();
+    // Renders unless the state is one a paint left as it was (the image would not change);
+    // returns whether it rendered.
+    bool refresh();
+    // Shown, not covered by other widgets, in a window that is exposed.
+    bool onScreen() const;
     void normalise(int gap);
     void drawTrack(QPainter& p, int w, int h) const;
     void drawTicks(QPainter& p, int h, double scale) const;
@@ -107,4 +133,6 @@ private:
     bool Painting = false;
     int FIndent = 20;
     int FTrackWidth = 20;
+    // The state the timer's last paint found and left as it was, if it did.
+    std::optional<TPaintState> FSettled;
 };

@@ -182,16 +182,50 @@ TEST_F(TriSlider, MarginAndThumbCountSetters)
     EXPECT_THAT(s.GetThumbs(), ElementsAreArray({1, 2, 3, 4}));
 }
 
-TEST_F(TriSlider, TimerPaintsOnItsOwn)
+TEST_F(TriSlider, TimerPaintsOnlyWhileTheSliderIsOnScreen)
 {
-    TTrislider s;
-    s.setGeometry(0, 0, 414, 55);
-    s.Max = 1023;
-    SetThumbs(s, {0, 0, 0});
-    // No paint has run yet: the values stand as set until the timer's next tick.
-    EXPECT_THAT(s.GetThumbs(), ElementsAreArray({0, 0, 0}));
-    EXPECT_TRUE(WaitUntil([&] { return s.GetThumb(2) > 0; }, 2s));
-    EXPECT_EQ(s.BackBuffer().size(), QSize(412, 53));
+    QWidget window;
+    window.resize(500, 100);
+    auto* s = new TTrislider(&window);
+    LoopPageSlider(*s);
+    const TThumbs crowded{0, 0, 0, 0, 0};
+    const TThumbs spaced{0, 22, 44, 66, 88};
+    // Processes events for several 100 ms ticks and reports whether the thumbs were left as set.
+    const auto untouchedOverTicks = [&](const TThumbs& set) {
+        WaitUntil([] { return false; }, 350ms);
+        return s->GetThumbs() == set;
+    };
+
+    // Not shown: no tick paints, so nothing normalises the values set.
+    SetThumbs(*s, crowded);
+    EXPECT_TRUE(untouchedOverTicks(crowded));
+    EXPECT_FALSE(s->Repainting());
+
+    // Shown: painted at once, then, once on screen, from the timer, which shows what the owner
+    // sets next.
+    window.show();
+    EXPECT_EQ(s->GetThumbs(), spaced);
+    EXPECT_TRUE(WaitUntil([&] { return s->Repainting(); }, 2s));
+    s->Position = 2000;
+    EXPECT_TRUE(WaitUntil([&] { return s->Position == 1023; }, 2s));
+
+    // Covered by another widget: the next tick stops the timer; uncovered, it paints again.
+    auto* cover = new QWidget(&window);
+    cover->setAutoFillBackground(true);
+    cover->setGeometry(s->geometry().adjusted(-2, -2, 2, 2));
+    cover->show();
+    cover->raise();
+    EXPECT_TRUE(WaitUntil([&] { return !s->Repainting(); }, 2s));
+    SetThumbs(*s, crowded);
+    EXPECT_TRUE(untouchedOverTicks(crowded));
+    cover->hide();
+    EXPECT_TRUE(WaitUntil([&] { return s->GetThumbs() == spaced; }, 2s));
+
+    // Hidden with its window: the timer stops at once.
+    window.hide();
+    EXPECT_FALSE(s->Repainting());
+    SetThumbs(*s, crowded);
+    EXPECT_TRUE(untouchedOverTicks(crowded));
 }
 
 TEST_F(TriSlider, ImageShowsTrackLevelTicksAndThumbs)
