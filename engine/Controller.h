@@ -5,9 +5,11 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "link/DevTorvix.h"
@@ -55,6 +57,9 @@ public:
     void ReadAll();
     void WriteAll();
     void PollADC();
+    // How long until an idle pass polls the live levels (0 when due now), or nothing while no
+    // pass would poll: a panel's loop-threshold page not shown, or the poll suspended.
+    std::optional<std::chrono::milliseconds> NextLivePollIn() const;
     void LampTest();
 
     // --- general page (worker thread, inside the busy state) ---------------------------

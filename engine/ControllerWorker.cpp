@@ -203,4 +203,11 @@ void TController::PollADC() {
     }
 }
 
+std::optional<std::chrono::milliseconds> TController::NextLivePollIn() const {
+    QObject* loopPage = host_->Page(QStringLiteral("formACPs"));
+    if (PollSuspended.load() || !loopPage || host_->ShownPage() != loopPage || Major >= 100) return std::nullopt;
+    const uint32_t since = MsElapsed(LastPoll, MsClock());
+    return std::chrono::milliseconds(since >= PollPeriodMs ? 0 : PollPeriodMs - since);
+}
+
 void TController::LampTest() { Dev->LampTest(); }

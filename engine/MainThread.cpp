@@ -7,13 +7,12 @@
 
 #include <QVariant>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <string>
 
 namespace {
-
-constexpr auto kIdleSleep = std::chrono::milliseconds(50);
 
 // Marks the thread as ended however its body is left.
 class TFinishedMark {
@@ -54,6 +53,26 @@ void TMainThread::Start() {
 void TMainThread::Stop() {
     if (Controller) Controller->Stop();
     terminated_.store(true);
+    Wake();
+}
+
+void TMainThread::SetCommand(uint8_t code) {
+    Command.store(code);
+    Wake();
+}
+
+void TMainThread::Wake() {
+    {
+        std::lock_guard guard(wakeLock_);
+        woken_ = true;
+    }
+    wakeUp_.notify_one();
+}
+
+void TMainThread::waitIdle(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(wakeLock_);
+    wakeUp_.wait_for(lock, timeout, [this] { return woken_; });
+    woken_ = false;
 }
 
 void TMainThread::Join() {
@@ -138,7 +157,15 @@ void TMainThread::execute() {
                 // The poll shows nothing when it fails; the next idle pass tries again.
             }
             idle_.store(Command.load() == wcIdle);
-            std::this_thread::sleep_for(kIdleSleep);
+            // Without a poll to run the thread sleeps until it is needed; with one, until the
+            // poll is due, and after a failed poll one pass interval before it tries again.
+            std::chrono::milliseconds wait = IdleWait;
+            try {
+                if (const auto due = Controller->NextLivePollIn()) wait = std::clamp(*due, PollPassWait, IdleWait);
+            } catch (...) {
+                wait = PollPassWait;
+            }
+            if (Command.load() == wcIdle && !terminated_.load()) waitIdle(wait);
             continue;
         }
         idle_.store(false);

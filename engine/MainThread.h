@@ -1,7 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 class TController;
@@ -21,6 +24,11 @@ enum TWorkerCommand : uint8_t {
 
 // The worker thread of one connection: connects, runs the post-connect calls on the
 // user-interface thread, then loops on its command slot; idle passes poll the live levels.
+//
+// Between idle passes the thread waits until a command is stored, it is asked to end or woken,
+// or the next live poll is due, so an idle connection costs next to nothing; without a poll to
+// run it looks again once a second, and after a failed poll it tries again one pass interval
+// (50 ms) later. A command stored while it waits starts at once.
 class TMainThread {
 public:
     TMainThread(TController* controller, IEngineHost* host);
@@ -29,7 +37,9 @@ public:
     TMainThread& operator=(const TMainThread&) = delete;
 
     void Start();
-    void SetCommand(uint8_t code) { Command.store(code); }
+    void SetCommand(uint8_t code);
+    // Ends the current wait between idle passes early, e.g. when the page shown changes.
+    void Wake();
     // Sets the controller's stop flag and asks the thread to end; the caller then waits.
     void Stop();
     bool Finished() const { return finished_.load(); }
@@ -46,15 +56,23 @@ public:
     TController* Controller;
     std::atomic<uint8_t> Command{wcIdle};
 
+    // The shortest and the longest wait between idle passes.
+    static constexpr std::chrono::milliseconds PollPassWait{50};
+    static constexpr std::chrono::milliseconds IdleWait{1000};
+
 private:
     void LeaveBootLoaderWayOut();
 
     void execute();
     void runCommand(uint8_t code);
+    void waitIdle(std::chrono::milliseconds timeout);
 
     IEngineHost* host_;
     std::thread thread_;
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> idle_{false};
+    std::mutex wakeLock_;
+    std::condition_variable wakeUp_;
+    bool woken_ = false;  // under wakeLock_
 };

@@ -31,13 +31,19 @@ void TOutArray::Add(std::unique_ptr<TOutElement> element)
 {
     if (!element)
         return; // an empty slot would read as a pending element without a kind
-    std::lock_guard guard(lock_);
-    // One slot always stays free, so a full ring never looks empty; the element taken last is
-    // held apart from the ring, so a write can never reach it.
-    if (advance(writeIndex_) == readIndex_)
-        growRing(slots_, readIndex_, writeIndex_);
-    slots_[writeIndex_] = std::move(element);
-    writeIndex_ = advance(writeIndex_);
+    bool first = false;
+    {
+        std::lock_guard guard(lock_);
+        first = readIndex_ == writeIndex_;
+        // One slot always stays free, so a full ring never looks empty; the element taken last
+        // is held apart from the ring, so a write can never reach it.
+        if (advance(writeIndex_) == readIndex_)
+            growRing(slots_, readIndex_, writeIndex_);
+        slots_[writeIndex_] = std::move(element);
+        writeIndex_ = advance(writeIndex_);
+    }
+    if (first && onFirstPending_)
+        onFirstPending_();
 }
 
 void TOutArray::AddMemo(QObject* memo, const QString& text, bool flag, bool stamp)

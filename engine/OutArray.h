@@ -9,6 +9,7 @@ class QDateTime;
 class QLocale;
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -147,6 +148,11 @@ public:
     // Adds an element of any kind (the list and colour kinds have no adder of their own).
     void Add(std::unique_ptr<TOutElement> element);
 
+    // Called, on the adding thread and outside the lock, after an element was added to a queue
+    // that held none pending: the consumer, which may have stopped looking, has work again.
+    // Set before any producer runs.
+    void SetOnFirstPending(std::function<void()> callback) { onFirstPending_ = std::move(callback); }
+
     // Kind of the next element, 0 when empty.
     uint8_t PeekKind() const;
     // Takes the next element: returns its kind (0 and nullptr when empty). The element the
@@ -175,4 +181,5 @@ private:
     int readIndex_ = 0;
     int writeIndex_ = 0;
     std::unique_ptr<TOutElement> taken_;
+    std::function<void()> onFirstPending_;
 };

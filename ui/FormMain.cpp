@@ -43,6 +43,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -155,6 +156,11 @@ TformMain::TformMain(const QString& folder, TPageFactory pageFactory, QWidget* p
         Memo1->appendPlainText(QStringLiteral("Не удалось прочитать таблицу событий Messages.txt: ") + msgError);
 
     FOutArray = std::make_unique<TOutArray>();
+    // The drain timer runs while the queue has work: the first element added to an empty queue
+    // starts it, from whichever thread adds it.
+    FOutArray->SetOnFirstPending([this] {
+        QMetaObject::invokeMethod(this, [this] { startDrainTimer(); }, Qt::QueuedConnection);
+    });
 
     pages_ = pageFactory(pagePane_);
     for (TformIncl* page : pages_) page->LoadFromIni(*FIniFile);
@@ -433,6 +439,8 @@ void TformMain::ShowPage(TformIncl* page) {
     page->show();
     page->raise();
     FCurrentPage.store(page);
+    // The worker polls the live levels only while the loop-threshold page is shown.
+    if (FMainThread) FMainThread->Wake();
 }
 
 void TformMain::tv1Changing(QTreeWidgetItem* node) {
@@ -549,8 +557,19 @@ void TformMain::ResetUpdateMode() { UpdateMode = 0; }
 
 void TformMain::Timer1Timer() {
     Timer1->stop();
-    if (FOutArray && FOutArray->PeekKind() != 0) drain();
-    if (!shutDown_) Timer1->start();
+    if (FOutArray && FOutArray->PeekKind() != 0) {
+        // A message box of the drain runs its own event loop: the timer stays off until the
+        // drain is over, so the drain never runs inside itself.
+        draining_ = true;
+        const auto drained = qScopeGuard([this] { draining_ = false; });
+        drain();
+    }
+    // The timer stays off while the queue is empty; the next element added starts it.
+    if (FOutArray && FOutArray->PeekKind() != 0) startDrainTimer();
+}
+
+void TformMain::startDrainTimer() {
+    if (Timer1 && !shutDown_ && !draining_ && !Timer1->isActive()) Timer1->start();
 }
 
 void TformMain::drain() {

@@ -156,6 +156,8 @@ private:
     QAction* makeAction(const QString& name, const QString& text, const QString& hint, const QIcon& icon);
     void registerControl(QObject* control);
     void drain();
+    // Starts the 50 ms drain timer unless it runs or the window is shutting down.
+    void startDrainTimer();
     void applyTriSlider(QObject* slider, const QString& text, int value);
     void shutdown();
     QString askFileName(const QString& name, QFileDialog::AcceptMode mode, const QString& filter,
@@ -168,6 +170,7 @@ private:
     std::unique_ptr<TComPortWorker> FComPortWorker;
     std::unique_ptr<TController> FController;
     std::unique_ptr<TMainThread> FMainThread;
+    bool draining_ = false;  // Timer1Timer is applying the queue
     std::atomic<TformIncl*> FCurrentPage{nullptr};
     TComboBoxPatch* FComboBoxPatch = nullptr;
     TUiCalls* uiCalls_ = nullptr;

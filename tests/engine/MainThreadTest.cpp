@@ -257,6 +257,25 @@ TEST(WorkerTest, LivePollKeepsItsPeriodWhenTheTimeOfDayIsSetBackOrForward) {
     }
 }
 
+TEST(WorkerTest, IdleWorkerSleepsUntilItsNextCommandAndStartsItAtOnce) {
+    WorkerRig rig;
+    rig.StartConnected();  // the general page is shown: no live poll to run
+    const int before = rig.host.ShownPageReads();
+    WaitUntil([] { return false; }, 1500ms);
+    // A pass every 50 ms would have looked some 30 times; a pass a second looks a few times.
+    EXPECT_LE(rig.host.ShownPageReads() - before, 8);
+
+    // A command stored while the worker waits starts without waiting for the next pass.
+    for (int round = 0; round < 3; ++round) {
+        const int lamps = rig.lampTests();
+        const auto stored = std::chrono::steady_clock::now();
+        rig.thread.SetCommand(wcLampTest);
+        ASSERT_TRUE(rig.serveCollecting([&] { return rig.lampTests() > lamps; }));
+        EXPECT_LT(std::chrono::steady_clock::now() - stored, 400ms) << round;
+        WaitUntil([&] { return false; }, 300ms);
+    }
+}
+
 TEST(WorkerTest, DisconnectWhileTheWorkerWaitsForTheUiThreadDoesNotDeadlock) {
     WorkerRig rig;
     rig.thread.Start();

@@ -54,7 +54,10 @@ public:
     QObject* WindowControl(const QString& name) override;
     QList<QObject*> Pages() override { return pages_; }
     QObject* PageControl(QObject* page, const QString& name) override;
-    QObject* ShownPage() const override { return shown_.load(); }
+    QObject* ShownPage() const override {
+        shownReads_.fetch_add(1);
+        return shown_.load();
+    }
     void SetPageTree(bool module) override;
     int PageTreeNodeCount() override;
     void SetTreeHideSelection(bool hide) override;
@@ -73,6 +76,8 @@ public:
     // --- for the tests -------------------------------------------------------------------
     QObject* Control(const QString& page, const QString& name) { return PageControl(Page(page), name); }
     void SetShownPage(const QString& page) { shown_.store(Page(page)); }
+    // How often the engine asked for the page shown (every idle pass of the worker does).
+    int ShownPageReads() const { return shownReads_.load(); }
     QTreeWidget* Tree() const { return tree_; }
 
     // Takes every element waiting in the output queue.
@@ -107,6 +112,7 @@ private:
     QHash<QString, QObject*> windowControls_;
     QHash<QObject*, QHash<QString, QObject*>> pageIndex_;  // page -> lower-case name -> control
     std::atomic<QObject*> shown_{nullptr};
+    mutable std::atomic<int> shownReads_{0};
     mutable std::mutex callsLock_;
     QStringList calls_;
     std::atomic<int> offThread_{0};

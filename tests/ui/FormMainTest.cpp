@@ -46,6 +46,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <thread>
 
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
@@ -344,6 +345,22 @@ TEST(MainWindow, StartRemovesTheTemporaryFilesOfAnInterruptedSave) {
     EXPECT_TRUE(QFileInfo(folder + "windows.ini.ZyXwVu").isDir());
     EXPECT_TRUE(QFileInfo::exists(folder + "current.ini"));
     EXPECT_EQ(rig.Window().PageByName("formCommon")->FindControl("etObjN")->property("text").toString(), "0042");
+}
+
+TEST(MainWindow, DrainTimerRunsOnlyWhileTheQueueHasWork) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    TformMain& w = rig.Window();
+    auto* timer = qobject_cast<QTimer*>(w.WindowControl("Timer1"));
+    ASSERT_NE(timer, nullptr);
+    // Nothing queued: the timer stops after its first drain and the window sleeps.
+    EXPECT_TRUE(WaitUntil([&] { return !timer->isActive(); }, 5s));
+    // A line the worker thread queues wakes it; once applied, the timer stops again.
+    for (const QString& text : {QStringLiteral("Первая строка"), QStringLiteral("Вторая строка")}) {
+        std::thread producer([&] { w.OutArray()->AddMemo(w.WindowControl("Memo1"), text, true, false); });
+        producer.join();
+        EXPECT_TRUE(WaitUntil([&] { return w.LogPane()->toPlainText().contains(text); }, 5s)) << text.toStdString();
+        EXPECT_TRUE(WaitUntil([&] { return !timer->isActive(); }, 5s));
+    }
 }
 
 TEST(MainWindow, LogPaneIsSavedInWindows1251WithCrLf) {
