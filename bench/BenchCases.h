@@ -5,3 +5,7 @@
 
 // Loads and saves a generated current.ini of 1.5 M keys.
 void RunIniFileCase();
+
+// The program's own CPU time over 10 s idle, connected to the panel emulator, with the general
+// page and with the loop-threshold page shown.
+void RunIdleCase();

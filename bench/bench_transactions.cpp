@@ -1,10 +1,10 @@
 // Times command/answer transactions of the port worker against the device emulator on a
 // pseudo-terminal, and the CPU they cost, to show that the fixed pauses and the answer poll
 // dominate and that no loop spins while waiting. The further cases time the HEX viewer
-// (bench_hexviewer.h) and the settings file (BenchCases.h).
+// (bench_hexviewer.h), the settings file and the CPU of the idle window (BenchCases.h).
 //
 // Usage: bench_transactions [transactions per speed, default 100] [case ...]
-// Cases: transactions, hexviewer, ini; all of them when none is named.
+// Cases: transactions, hexviewer, ini, idle; all of them when none is named.
 
 #include <sys/resource.h>
 
@@ -161,6 +161,10 @@ int main(int argc, char** argv) {
         }
         if (wanted("ini")) {
             RunIniFileCase();
+            std::printf("\n");
+        }
+        if (wanted("idle")) {
+            RunIdleCase();
             std::printf("\n");
         }
     } catch (const std::exception& e) {
