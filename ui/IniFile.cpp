@@ -45,7 +45,8 @@ TIniFile::TIniFile(const QString& fileName) : fileName_(fileName)
     QFile file(fileName_);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize)
         return;
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    // The buffer is as large as the file (one more byte shows a file grown past the cap).
+    const QByteArray bytes = file.read((file.isSequential() ? kMaxFileSize : file.size()) + 1);
     QString text;
     if (bytes.size() <= kMaxFileSize && decodeText(bytes, text))
         SetText(text);
