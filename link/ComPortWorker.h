@@ -27,7 +27,7 @@ class TComPortWorker {
 public:
     // highSpeed: the speed list's item, 0 = 19200 bit/s, any other value = 115200 bit/s.
     TComPortWorker(const std::string& portName, int highSpeed, TLogWriter* log);
-    ~TComPortWorker();
+    virtual ~TComPortWorker();
     TComPortWorker(const TComPortWorker&) = delete;
     TComPortWorker& operator=(const TComPortWorker&) = delete;
 
@@ -38,8 +38,10 @@ public:
     // Closes the port when open, then opens it; the component's EDeviceError reaches the caller.
     void ReopenPort();
 
-    bool SendReceive(const std::string& command, std::string& answer, const std::string& terminator,
-                     int tries, int timeoutMs, bool strict, bool log, bool hideKey = false);
+    // Virtual so that the command layer can be driven with answers that come from no port (the
+    // device-answer fuzz target).
+    virtual bool SendReceive(const std::string& command, std::string& answer, const std::string& terminator,
+                             int tries, int timeoutMs, bool strict, bool log, bool hideKey = false);
 
     void TransmitMode();
     void ReceiveMode();
