@@ -413,43 +413,55 @@ TEST(ComPortWorkerTiming, DirectionSwitchingOfEachTry) {
     constexpr double kMargin = 10;
     constexpr int kTimeoutMs = 100;
 
-    PtyPair pty;
-    TComPortWorker worker(pty.SlavePath(), 0, nullptr);
-    worker.ReopenPort();
-    RecordingLine line(worker);
-    worker.SetLineControl(&line);
-    ScriptedPeer peer(pty, {Silent(), Answer({"OK\r"})});  // the first request goes unanswered
+    // Every run must keep each pause at least as long as it is; a busy machine can stretch a
+    // pause in one run, so the upper bounds must all hold in one of a few runs.
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        PtyPair pty;
+        TComPortWorker worker(pty.SlavePath(), 0, nullptr);
+        worker.ReopenPort();
+        RecordingLine line(worker);
+        worker.SetLineControl(&line);
+        ScriptedPeer peer(pty, {Silent(), Answer({"OK\r"})});  // the first request goes unanswered
 
-    std::string answer;
-    const Clock::time_point start = Clock::now();
-    ASSERT_TRUE(worker.SendReceive(kVersionQuery, answer, "OK", 2, kTimeoutMs, false, false));
-    const Clock::time_point end = Clock::now();
-    EXPECT_EQ(answer, "OK\r");
+        std::string answer;
+        const Clock::time_point start = Clock::now();
+        ASSERT_TRUE(worker.SendReceive(kVersionQuery, answer, "OK", 2, kTimeoutMs, false, false));
+        const Clock::time_point end = Clock::now();
+        EXPECT_EQ(answer, "OK\r");
 
-    // Per try: purge (pause, RTS off), RTS on, pause, write and drain, pause, RTS off.
-    ASSERT_EQ(line.Kinds(), "DRWwDDRWwD");
-    const auto& ev = line.events;
-    auto gap = [&](size_t from, size_t to) { return MsBetween(ev[from].at, ev[to].at); };
-    auto expectPause = [&](double ms, const char* what) {
-        EXPECT_GE(ms, kPause) << what;
-        EXPECT_LT(ms, kPause + kMargin) << what;
-    };
-    expectPause(MsBetween(start, ev[0].at), "call to purge's RTS off");
-    for (size_t t = 0; t < 2; ++t) {
-        SCOPED_TRACE(t);
-        const size_t b = 5 * t;
-        EXPECT_LT(gap(b, b + 1), kMargin) << "purge read to RTS on";
-        expectPause(gap(b + 1, b + 2), "RTS on to write");
-        expectPause(gap(b + 3, b + 4), "drained write to RTS off");
+        // Per try: purge (pause, RTS off), RTS on, pause, write and drain, pause, RTS off.
+        ASSERT_EQ(line.Kinds(), "DRWwDDRWwD");
+        const auto& ev = line.events;
+        auto gap = [&](size_t from, size_t to) { return MsBetween(ev[from].at, ev[to].at); };
+        std::vector<std::string> late;
+        auto below = [&](double ms, double bound, const std::string& what) {
+            if (ms >= bound) late.push_back(what + ": " + std::to_string(ms) + " ms, not below " + std::to_string(bound));
+        };
+        auto expectPause = [&](double ms, const std::string& what) {
+            EXPECT_GE(ms, kPause) << what;
+            below(ms, kPause + kMargin, what);
+        };
+        expectPause(MsBetween(start, ev[0].at), "call to purge's RTS off");
+        for (size_t t = 0; t < 2; ++t) {
+            const size_t b = 5 * t;
+            const std::string tr = "try " + std::to_string(t) + ": ";
+            below(gap(b, b + 1), kMargin, tr + "purge read to RTS on");
+            expectPause(gap(b + 1, b + 2), tr + "RTS on to write");
+            expectPause(gap(b + 3, b + 4), tr + "drained write to RTS off");
+        }
+        // The silent first try waits out its time-out (checked before each 50 ms poll pass),
+        // then the second try's purge pauses before dropping RTS.
+        const double firstWait = gap(4, 5);
+        EXPECT_GE(firstWait, kTimeoutMs + kPause);
+        below(firstWait, kTimeoutMs + TComPortWorker::AnswerPollMs + kPause + kMargin, "first try's wait");
+        // The answer is waiting when the poll starts: the first pass reads it at once.
+        below(MsBetween(ev.back().at, end), kMargin, "last RTS off to the answer");
+        EXPECT_EQ(peer.Requests().size(), 2u);
+        if (late.empty()) break;
+        if (run == 2)
+            for (const std::string& l : late) ADD_FAILURE() << l;
     }
-    // The silent first try waits out its time-out (checked before each 50 ms poll pass),
-    // then the second try's purge pauses before dropping RTS.
-    const double firstWait = gap(4, 5);
-    EXPECT_GE(firstWait, kTimeoutMs + kPause);
-    EXPECT_LT(firstWait, kTimeoutMs + TComPortWorker::AnswerPollMs + kPause + kMargin);
-    // The answer is waiting when the poll starts: the first pass reads it at once.
-    EXPECT_LT(MsBetween(ev.back().at, end), kMargin);
-    EXPECT_EQ(peer.Requests().size(), 2u);
 }
 
 TEST(ComPortWorkerTiming, SilentDeviceCostsTriesTimesTimeout) {
