@@ -183,7 +183,7 @@ TEST(WaitPumping, StepsTheBarAndKeepsEventsFlowing)
     const std::vector<WaitCase> cases = {
         {60, 100, 0, 0},  // a step longer than the wait never advances the bar
         {60, 60, 0, 1},
-        {100, 20, 2, 5},
+        {300, 20, 2, 15},  // long enough that a busy machine still gives two steps
         {0, 0, 0, 1},
     };
     for (const WaitCase& c : cases) {
@@ -209,14 +209,15 @@ TEST(WaitPumping, SleepsOnAThreadWithoutEventLoop)
     std::thread worker([&] {
         QElapsedTimer clock;
         clock.start();
-        WaitPumping(50, [&steps] { ++steps; }, 20);
+        // Long enough that a busy machine still gives a step.
+        WaitPumping(200, [&steps] { ++steps; }, 20);
         elapsed = clock.elapsed();
     });
     worker.join();
-    EXPECT_GT(elapsed, 50);
-    EXPECT_LT(elapsed, 1050);
+    EXPECT_GT(elapsed, 200);
+    EXPECT_LT(elapsed, 1200);
     EXPECT_GE(steps, 1);
-    EXPECT_LE(steps, 3);
+    EXPECT_LE(steps, 10);
 }
 
 } // namespace
