@@ -1,5 +1,6 @@
 #include "link/ComPortWorker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <thread>
@@ -78,6 +79,7 @@ void TComPortWorker::ClosePortIfOpen() {
 
 void TComPortWorker::ReopenPort() {
     ClosePortIfOpen();
+    unsettled_ = false;
     port_.Open();
 }
 
@@ -89,22 +91,78 @@ bool TComPortWorker::SendReceive(const std::string& command, std::string& answer
     if (!port_.Opened()) return false;
 
     const std::string term = EffectiveTerminator(terminator);
+    bool answered = false;
+    bool timedOut = false;
+    bool stillUnsettled = false;
     for (int attempt = 0; attempt < tries && port_.Opened(); ++attempt) {
-        PurgeInput(log, hideKey);
+        // A late answer to the previous transaction is dropped here, never taken as this
+        // one's; the purge's log line shows it (masked when that transaction hid the key).
+        // The same request sent again may take the earlier one's late answer, as a further
+        // try of one transaction does; its own answer may then still be on its way.
+        std::string late;
+        bool maskLate = false;
+        if (attempt == 0 && unsettled_) {
+            if (command == lastCommand_) {
+                stillUnsettled = true;
+            } else {
+                maskLate = settleHideKey_;
+                settleLine(late);
+                if (!port_.Opened()) break;
+            }
+        }
+        PurgeInput(log, hideKey || maskLate, late);
         result = false;
         answer.clear();
 
         SendCommand(command);
+        lastRequestAt_ = MsClock();
         if (log) WriteLog("#com<-: " + (hideKey ? MaskRequest(command) : command));
 
-        const bool ok = ReceiveUntil(answer, timeoutMs, term);
+        answered = ReceiveUntil(answer, timeoutMs, term);
         if (log) WriteLog("@com->: " + (hideKey ? MaskDigits(answer) : answer));
 
-        if (ok) return true;
+        if (answered) break;
+        if (port_.Opened()) timedOut = true;
         // Without the terminator the last try decides: any answer counts unless strict.
         result = !answer.empty() && !strict;
     }
-    return result;
+    if (tries > 0) {
+        lastLookAt_ = MsClock();
+        unsettled_ = timedOut || stillUnsettled;
+        lastCommand_ = command;
+        settleMs_ = timeoutMs;
+        settleHideKey_ = hideKey;
+    }
+    return answered || result;
+}
+
+void TComPortWorker::settleLine(std::string& discarded) {
+    unsettled_ = false;
+    const int quietMs = std::max(settleMs_, 0);
+    const uint32_t begin = MsClock();
+    // Times below are milliseconds after `begin`. Nothing has been read since the last
+    // transaction ended, so what is waiting now arrived since then; without it the line has
+    // been quiet since then, but never counted from before the end of the last request's own
+    // answer window: an answer later than that is what this wait is for.
+    int64_t quietFrom = std::max(-static_cast<int64_t>(MsElapsed(lastLookAt_, begin)),
+                                 static_cast<int64_t>(quietMs) - static_cast<int64_t>(MsElapsed(lastRequestAt_, begin)));
+    const int64_t limit = static_cast<int64_t>(quietMs) * SettleLimitTimeouts;
+    for (;;) {
+        if (!port_.Opened()) return;
+        const int64_t now = MsElapsed(begin, MsClock());
+        bool arrived = false;
+        while (port_.Opened() && port_.InQueue(0) > 0) {
+            std::string chunk;
+            if (!port_.ReadString(chunk)) break;
+            discarded += chunk;
+            arrived = true;
+        }
+        // Bytes found waiting may have come any time before: count them as arriving now.
+        if (arrived) quietFrom = now;
+        if (now - quietFrom >= quietMs || now >= limit) return;
+        const int64_t left = std::min(quietFrom + quietMs, limit) - now;
+        SleepMs(static_cast<int>(std::clamp<int64_t>(left, 1, AnswerPollMs)));
+    }
 }
 
 void TComPortWorker::TransmitMode() {
@@ -128,10 +186,11 @@ void TComPortWorker::ReadPending(std::string& data) {
     }
 }
 
-void TComPortWorker::PurgeInput(bool log, bool hideKey) {
+void TComPortWorker::PurgeInput(bool log, bool hideKey, const std::string& earlier) {
     if (!port_.Opened()) return;
     std::string discarded;
     ReadPending(discarded);
+    discarded = earlier + discarded;
     if (log) WriteLog("$$$: " + (hideKey ? MaskDigits(discarded) : discarded));
 }
 

@@ -23,6 +23,17 @@ public:
 // Owns the serial port of one connection and runs one command/answer transaction at a time:
 // purge, RS-485 transmit, write, receive, collect the answer until the terminator or the
 // time-out, log three lines per try, retry.
+//
+// The device's answers carry no echo of the request, so an answer that comes after its try
+// gave up would be taken by whatever request goes out next. After a transaction in which a
+// try timed out, the next transaction therefore first lets the line settle: it waits until
+// nothing has arrived for one time-out of the timed-out transaction, counted from the end of
+// that transaction but never from before the end of its last request's own answer window,
+// and discards what came meanwhile (it shows in the first "$$$: " line). A line that never
+// goes quiet (noise) ends the wait after SettleLimitTimeouts time-outs; the transaction then
+// goes on as usual. The same request sent again (a caller's own retry) does not wait: a late
+// answer to it answers the repeat as well, as it does for a further try within a transaction.
+// On a healthy line no try times out and nothing changes.
 class TComPortWorker {
 public:
     // highSpeed: the speed list's item, 0 = 19200 bit/s, any other value = 115200 bit/s.
@@ -46,7 +57,8 @@ public:
     void TransmitMode();
     void ReceiveMode();
     void ReadPending(std::string& data);
-    void PurgeInput(bool log, bool hideKey);
+    // Reads and drops what is waiting; the log line shows `earlier` (input dropped before) first.
+    void PurgeInput(bool log, bool hideKey, const std::string& earlier = {});
     void SendCommand(const std::string& command);
     bool ReceiveUntil(std::string& answer, int timeoutMs, const std::string& terminator);
     void WriteLog(const std::string& text);
@@ -62,6 +74,11 @@ public:
     // Pause of the RS-485 direction switch and the answer poll interval, in ms.
     static constexpr int DirectionPauseMs = 20;
     static constexpr int AnswerPollMs = 50;
+    // The longest settling wait, in time-outs of the transaction that timed out.
+    static constexpr int SettleLimitTimeouts = 4;
+
+    // True while a late answer may still be on its way (a try of the last transaction timed out).
+    bool LineUnsettled() const { return unsettled_; }
 
     // The log-line masking of a transaction that carries the master key.
     static std::string MaskRequest(const std::string& line);
@@ -70,8 +87,19 @@ public:
 private:
     class PortLine;
 
+    // Waits until the line has been quiet as described above; appends what arrived to `discarded`.
+    void settleLine(std::string& discarded);
+
     TXComm port_;
     TLogWriter* log_;
     std::unique_ptr<ILineControl> portLine_;
     ILineControl* line_;
+
+    // The state a timed-out transaction leaves for the next one.
+    bool unsettled_ = false;
+    int settleMs_ = 0;            // its time-out
+    uint32_t lastRequestAt_ = 0;  // MsClock when its last request had been written
+    uint32_t lastLookAt_ = 0;     // MsClock when it ended: the line was last read then
+    bool settleHideKey_ = false;  // it carried the master key: mask what arrives late
+    std::string lastCommand_;     // its request frame
 };

@@ -25,6 +25,7 @@ double MsBetween(Clock::time_point a, Clock::time_point b) {
 }
 
 const std::string kVersionQuery = "+0001v\r";
+const std::string kOtherQuery = "+0001b\r";
 
 class CollectingLog : public TLogWriter {
 public:
@@ -102,6 +103,15 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;  // last: starts after everything it uses
 };
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (!done()) {
+        if (Clock::now() > deadline) return done();
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
 
 Reply Answer(std::vector<std::string> pieces, int delayMs = 0) {
     Reply r;
@@ -487,6 +497,191 @@ TEST(ComPortWorkerTiming, SilentDeviceCostsTriesTimesTimeout) {
         EXPECT_GE(took, c.tries * (c.timeoutMs + pauses));
         EXPECT_LT(took, c.tries * (c.timeoutMs + pauses + TComPortWorker::AnswerPollMs) + kMargin);
         EXPECT_EQ(answer, "");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Late answers: after a try timed out, the next transaction lets the line settle first
+
+// A far end that babbles: one byte every 20 ms and never an "OK", whatever it is sent.
+class NoisyPeer {
+public:
+    explicit NoisyPeer(PtyPair& pty) : pty_(pty), thread_([this] { run(); }) {}
+    ~NoisyPeer() {
+        stop_ = true;
+        thread_.join();
+    }
+    int Requests() const { return requests_.load(); }
+
+private:
+    void run() {
+        while (!stop_) {
+            const std::string got = pty_.ReadMasterLine(20ms);
+            if (got.find('\r') != std::string::npos) ++requests_;
+            pty_.WriteMaster("~");
+        }
+    }
+    PtyPair& pty_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> requests_{0};
+    std::thread thread_;
+};
+
+// The late answer to a request that went unanswered comes in while the next transaction has
+// just begun: `kLateAfter` after the call, once the old purge would have looked and well
+// within one quiet time-out.
+constexpr int kSettleTimeoutMs = 400;
+constexpr auto kLateAfter = 100ms;
+
+// Runs `transaction` while the far end writes `late` kLateAfter after it began.
+template <typename Fn>
+auto WithLateAnswer(PtyPair& pty, const std::string& late, Fn transaction) {
+    std::thread farEnd([&] {
+        std::this_thread::sleep_for(kLateAfter);
+        pty.WriteMaster(late);
+    });
+    const auto result = transaction();
+    farEnd.join();
+    return result;
+}
+
+TEST(ComPortWorkerLateAnswer, TheNextTransactionDropsItAndGetsItsOwnAnswer) {
+    PtyPair pty;
+    CollectingLog log;
+    TComPortWorker worker(pty.SlavePath(), 0, &log);
+    worker.ReopenPort();
+    ScriptedPeer peer(pty, {Silent(), Answer({"+0001:SECOND OK\r"})});
+
+    std::string answer;
+    EXPECT_FALSE(worker.SendReceive("+0001a\r", answer, "OK", 1, kSettleTimeoutMs, false, true));
+    EXPECT_TRUE(worker.LineUnsettled());
+    EXPECT_TRUE(WithLateAnswer(pty, "+0001:FIRST OK\r", [&] {
+        return worker.SendReceive("+0001b\r", answer, "OK", 1, kSettleTimeoutMs, false, true);
+    }));
+
+    EXPECT_EQ(answer, "+0001:SECOND OK\r");
+    EXPECT_FALSE(worker.LineUnsettled());
+    EXPECT_EQ(peer.Requests(), (std::vector<std::string>{"+0001a\r", "+0001b\r"}));
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[3], "$$$: +0001:FIRST OK\r");  // dropped, and the log says so
+    EXPECT_EQ(lines[4], "#com<-: +0001b\r");
+}
+
+// A caller's own retry of the same request takes the late answer without waiting, as a
+// further try would; the next different request still waits and drops the retry's own answer.
+TEST(ComPortWorkerLateAnswer, TheSameRequestAgainTakesItAndTheNextOneStillWaits) {
+    PtyPair pty;
+    CollectingLog log;
+    TComPortWorker worker(pty.SlavePath(), 0, &log);
+    worker.ReopenPort();
+    ScriptedPeer peer(pty, {Silent(), Silent(), Answer({"+0001:B OK\r"})});
+
+    std::string answer;
+    EXPECT_FALSE(worker.SendReceive("+0001a\r", answer, "OK", 1, kSettleTimeoutMs, false, true));
+    const Clock::time_point start = Clock::now();
+    EXPECT_TRUE(WithLateAnswer(pty, "+0001:A1 OK\r", [&] {
+        return worker.SendReceive("+0001a\r", answer, "OK", 1, kSettleTimeoutMs, false, true);
+    }));
+    EXPECT_LT(MsBetween(start, Clock::now()), kSettleTimeoutMs);  // no waiting for quiet
+    EXPECT_EQ(answer, "+0001:A1 OK\r");
+    EXPECT_TRUE(worker.LineUnsettled());
+    EXPECT_TRUE(WithLateAnswer(pty, "+0001:A2 OK\r", [&] {
+        return worker.SendReceive("+0001b\r", answer, "OK", 1, kSettleTimeoutMs, false, true);
+    }));
+    EXPECT_EQ(answer, "+0001:B OK\r");
+
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[3], "$$$: ");
+    EXPECT_EQ(lines[6], "$$$: +0001:A2 OK\r");
+}
+
+// A late answer of a transaction that carried the master key shows masked when dropped.
+TEST(ComPortWorkerLateAnswer, ALateKeyAnswerIsDroppedMasked) {
+    PtyPair pty;
+    CollectingLog log;
+    TComPortWorker worker(pty.SlavePath(), 0, &log);
+    worker.ReopenPort();
+    ScriptedPeer peer(pty, {Silent(), Answer({"+0001:OK\r"})});
+
+    std::string answer;
+    EXPECT_FALSE(worker.SendReceive("+0001FMR\r", answer, "OK", 1, kSettleTimeoutMs, false, true, true));
+    EXPECT_TRUE(WithLateAnswer(pty, "+0001:4711OK\r", [&] {
+        return worker.SendReceive("+0001v\r", answer, "OK", 1, kSettleTimeoutMs, false, true);
+    }));
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[3], "$$$: +****:****OK\r");
+    EXPECT_EQ(lines[4], "#com<-: +0001v\r");
+}
+
+// How long the transaction after another one takes: on a healthy line only its own pauses,
+// after a timed-out one at most one quiet time-out more, and on a line that never goes quiet
+// the bound. Waiting for quiet would cost a whole time-out, which the allowance stays below.
+TEST(ComPortWorkerLateAnswer, SettlingCostsNothingOnAHealthyLineAndIsBounded) {
+    constexpr int kTimeoutMs = kSettleTimeoutMs;
+    constexpr double kPauses = 3.0 * TComPortWorker::DirectionPauseMs;
+    constexpr double kAllowance = kTimeoutMs / 2.0;
+    std::string answer;
+
+    {
+        SCOPED_TRACE("healthy line");
+        PtyPair pty;
+        TComPortWorker worker(pty.SlavePath(), 0, nullptr);
+        worker.ReopenPort();
+        ScriptedPeer peer(pty, Same("+0001:1OK\r", 5));
+        for (int i = 0; i < 5; ++i) {
+            const Clock::time_point start = Clock::now();
+            ASSERT_TRUE(worker.SendReceive(i % 2 ? kVersionQuery : kOtherQuery, answer, "OK", 3, kTimeoutMs, false, false));
+            const double took = MsBetween(start, Clock::now());
+            EXPECT_GE(took, kPauses);
+            EXPECT_LT(took, kPauses + kAllowance) << "transaction " << i;
+            EXPECT_FALSE(worker.LineUnsettled());
+        }
+    }
+    {
+        SCOPED_TRACE("silent try, then the line quiet");
+        PtyPair pty;
+        TComPortWorker worker(pty.SlavePath(), 0, nullptr);
+        worker.ReopenPort();
+        ScriptedPeer peer(pty, {Silent(), Answer({"+0001:1OK\r"})});
+        EXPECT_FALSE(worker.SendReceive(kVersionQuery, answer, "OK", 1, kTimeoutMs, false, false));
+        const Clock::time_point start = Clock::now();
+        EXPECT_TRUE(worker.SendReceive(kOtherQuery, answer, "OK", 1, kTimeoutMs, false, false));
+        const double took = MsBetween(start, Clock::now());
+        // Nothing comes: one quiet time-out after the try gave up, and no more.
+        EXPECT_GE(took, kTimeoutMs + kPauses - TComPortWorker::AnswerPollMs);
+        EXPECT_LT(took, kTimeoutMs + kPauses + kAllowance);
+    }
+    {
+        SCOPED_TRACE("silent try long ago");
+        PtyPair pty;
+        TComPortWorker worker(pty.SlavePath(), 0, nullptr);
+        worker.ReopenPort();
+        ScriptedPeer peer(pty, {Silent(), Answer({"+0001:1OK\r"})});
+        EXPECT_FALSE(worker.SendReceive(kVersionQuery, answer, "OK", 1, kTimeoutMs, false, false));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kTimeoutMs + 100));  // the line stays quiet
+        const Clock::time_point start = Clock::now();
+        EXPECT_TRUE(worker.SendReceive(kOtherQuery, answer, "OK", 1, kTimeoutMs, false, false));
+        EXPECT_LT(MsBetween(start, Clock::now()), kPauses + kAllowance);
+    }
+    {
+        SCOPED_TRACE("line never quiet");
+        PtyPair pty;
+        TComPortWorker worker(pty.SlavePath(), 0, nullptr);
+        worker.ReopenPort();
+        NoisyPeer peer(pty);
+        // Noise without the terminator: the try runs to its time-out.
+        EXPECT_TRUE(worker.SendReceive(kVersionQuery, answer, "OK", 1, kTimeoutMs, false, false));
+        EXPECT_TRUE(worker.LineUnsettled());
+        const Clock::time_point start = Clock::now();
+        EXPECT_TRUE(worker.SendReceive(kOtherQuery, answer, "OK", 1, kTimeoutMs, false, false));
+        const double took = MsBetween(start, Clock::now());
+        const double bound = TComPortWorker::SettleLimitTimeouts * kTimeoutMs;
+        EXPECT_GE(took, bound + kTimeoutMs + kPauses);
+        EXPECT_LT(took, bound + kTimeoutMs + kPauses + TComPortWorker::AnswerPollMs + kAllowance);  // never hangs
+        EXPECT_TRUE(WaitFor([&] { return peer.Requests() == 2; }, 1s));
     }
 }
 

@@ -273,8 +273,9 @@ TEST(MainWindow, ClosingWhileStillLoggingInStopsTheWorkerCleanly) {
     rig.Window().close();
     EXPECT_FALSE(rig.Window().Connected());
     EXPECT_EQ(rig.Window().MainThread(), nullptr);
-    // The connect in progress ends within its own time-outs (login, version query).
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    // The connect in progress ends within its own time-outs (login, version query), each
+    // request after a timed-out one first waiting one more time-out for the line to settle.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
 }
 
 TEST(MainWindow, FailedLoginEndsInTheOrdinaryDisconnect) {
