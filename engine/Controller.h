@@ -110,6 +110,11 @@ public:
     bool IsModule() const;
     bool IsPanel() const { return Major < 100; }
     bool Gate(int n) const;
+    // A value of a page that could not be read: its line goes to the log pane, time-stamped,
+    // and it counts towards the number of values not read that ends a read or read-all.
+    void ReportUnread(const QString& line);
+    // A page reader that accounts for its values has run (see TReadReport).
+    void ReadReportStarted() { readReported_ = true; }
 
     std::atomic<bool> StopRequested{false};
     std::unique_ptr<TDevTorvix> Dev;
@@ -143,16 +148,24 @@ private:
     // Read-all or write-all; its ending (endBatch) runs however the walk ends.
     void batch(bool write);
     // The general page current and shown, the tree's selection shown and its first node
-    // selected, the busy state ended, Batch cleared.
-    void endBatch();
+    // selected, the count of values not read after a read-all (`complete`: every page was
+    // visited), the busy state ended, Batch cleared.
+    void endBatch(bool write, bool complete);
     // Runs the current page's routines for the connected firmware kind inside the busy state,
     // which ends however they end. False when the line failed (the remaining routines are not run).
     bool runPage(bool write);
+    // Counting of the values not read over one read or read-all; the end writes one line
+    // with the number when a settings page was read.
+    void beginUnreadCount();
+    void endUnreadCount(bool complete);
+    void logLine(const QString& text);
 
     // One history record into its grid row; unusable parts are marked "Ошибка".
     void showHistoryRecord(QObject* grid, uint16_t number, int row, const std::string& rec);
 
     IEngineHost* host_;
+    int unread_ = 0;
+    bool readReported_ = false;
     // The history records already read (the 36 characters) and their numbers in decimal, from
     // the newest to the oldest; only valid records enter.
     std::mutex historyLock_;

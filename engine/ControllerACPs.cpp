@@ -7,6 +7,7 @@
 #include "engine/EngineHost.h"
 #include "engine/OutArray.h"
 #include "engine/PageSnapshot.h"
+#include "engine/ReadReport.h"
 #include "link/ConvertError.h"
 #include "link/Hex.h"
 
@@ -44,6 +45,16 @@ QString NominalText(const std::string& pair)
     }
 }
 
+bool IsHexPair(const std::string& pair)
+{
+    try {
+        HexFieldToInt(pair);
+        return true;
+    } catch (const EConvertError&) {
+        return false;
+    }
+}
+
 // A nominal edit's text as the device takes it: a number 0..255 as two hexadecimal digits;
 // anything else, an empty field included, as "FF" (not set).
 std::string NominalHex(const QString& text)
@@ -58,6 +69,12 @@ std::string NominalHex(const QString& text)
 void TController::ReadACPs()
 {
     QObject* page = host_->Page(QStringLiteral("formACPs"));
+    TReadReport report(*this, page);
+    std::array<int, 3> loopItems{};
+    for (int n = 1; n <= 3; ++n)
+        loopItems[static_cast<size_t>(n - 1)] = report.Plan(QStringLiteral("пороговые значения шлейфа АЦП %1").arg(n));
+    const int nominalsItem = Gate(kNominalsGate) ? report.Plan(QStringLiteral("номиналы резисторов")) : -1;
+
     for (int n = 1; n <= 3; ++n) {
         std::array<int, 5> t{};
         if (!Dev->ReadLoopThresholds(static_cast<uint8_t>(n), t))
@@ -71,6 +88,7 @@ void TController::ReadACPs()
             QueueControl(page, Named(kSecurityEdits[i], n), AdcToText(t[i]));
         for (size_t j = 0; j < kFireThresholds.size(); ++j)
             QueueControl(page, Named(kFireEdits[j], n), AdcToText(t[kFireThresholds[j]]));
+        report.Read(loopItems[static_cast<size_t>(n - 1)]);
     }
 
     if (!Gate(kNominalsGate))
@@ -78,10 +96,15 @@ void TController::ReadACPs()
     std::string text;
     if (!Dev->ReadLoopResistors(text) || text.size() != kNominalsLength)
         return;
+    report.Read(nominalsItem);
     for (int n = 1; n <= 3; ++n) {
         const size_t at = static_cast<size_t>(6 * (n - 1));
-        for (int r = 1; r <= 3; ++r)
-            QueueControl(page, NominalName(r, n), NominalText(text.substr(at + 2 * static_cast<size_t>(r - 1), 2)));
+        for (int r = 1; r <= 3; ++r) {
+            const std::string pair = text.substr(at + 2 * static_cast<size_t>(r - 1), 2);
+            QueueControl(page, NominalName(r, n), NominalText(pair));
+            if (!IsHexPair(pair))
+                report.Plan(QStringLiteral("номинал R%1 шлейфа АЦП %2").arg(r).arg(n));  // shown as "0"
+        }
     }
 }
 

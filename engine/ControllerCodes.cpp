@@ -4,6 +4,7 @@
 
 #include "engine/EngineHost.h"
 #include "engine/OutArray.h"
+#include "engine/ReadReport.h"
 #include "engine/UiCalls.h"
 
 #include <QString>
@@ -113,11 +114,13 @@ QString FlagText(bool on) { return on ? QStringLiteral("true") : QStringLiteral(
 
 void TController::ReadCodes() {
     QObject* page = host_->Page(PageName());
+    TReadReport report(*this, page);
+    const int codesItem = report.Plan(QStringLiteral("код для программирования и коды постановки/снятия"));
     int count = 0;
     TCodes codes{};
     std::string programmingCode;
     // A failed read shows nothing: the page stays as the read command left it.
-    if (!Dev->ReadCodes(count, codes, programmingCode)) return;
+    if (!report.Result(codesItem, Dev->ReadCodes(count, codes, programmingCode))) return;
 
     QueueControl(page, ProgrammingCodeName(), QString::fromStdString(programmingCode));
     for (int i = 1; i <= CodeRows; ++i) {

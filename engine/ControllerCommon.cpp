@@ -6,6 +6,7 @@
 #include "engine/EngineHost.h"
 #include "engine/OutArray.h"
 #include "engine/PageSnapshot.h"
+#include "engine/ReadReport.h"
 #include "engine/UiCalls.h"
 #include "link/ConvertError.h"
 #include "link/Hex.h"
@@ -44,27 +45,32 @@ bool TakeCommonValues(TController& c, QObject* page, const QStringList& names, T
 }
 
 // Object number, speed and restart event: the first values of both device kinds.
-void ReadCommonHead(TController& c, QObject* page) {
+void ReadCommonHead(TController& c, QObject* page, TReadReport& report) {
+    const int speedItem = report.Plan(QStringLiteral("скорость обмена"));
+    const int restartItem = report.Plan(QStringLiteral("событие рестарта панели"));
     int number = 0;
     c.Dev->GetObjectNumber(number);
     c.QueueControl(page, QStringLiteral("etObjN"), QString::fromStdString(HexN(static_cast<uint32_t>(number), 4)));
     uint8_t speed = 0;
-    c.Dev->ReadSpeed(speed);  // a failed read shows the first item
+    report.Result(speedItem, c.Dev->ReadSpeed(speed));  // a failed read shows the first item
     c.QueueControl(page, QStringLiteral("cbSpeed"), QString::number(speed));
     bool restart = false;
-    c.Dev->ReadRestartEvent(restart);
+    report.Result(restartItem, c.Dev->ReadRestartEvent(restart));
     c.QueueControl(page, QStringLiteral("cbRstEv"), flagText(restart));
 }
 
+int PlanMasterKey(TReadReport& report) { return report.Plan(QStringLiteral("мастер-ключ")); }
+
 // A key that could not be read leaves the field as it was (an empty text would show "0000",
 // which the next write would put on the device) and is reported in the log pane.
-void ReadMasterKeyInto(TController& c, QObject* page) {
+void ReadMasterKeyInto(TController& c, QObject* page, TReadReport& report, int item) {
     std::string key;
-    if (c.Dev->ReadMasterKey(key))
+    if (c.Dev->ReadMasterKey(key)) {
         c.QueueControl(page, QStringLiteral("meMasterKey"), QString::fromStdString(key));
-    else
-        c.Out()->AddMemo(c.Host()->WindowControl(QStringLiteral("Memo1")),
-                         QStringLiteral("Мастер-ключ не прочитан, поле оставлено без изменений"), true, true);
+        report.Read(item);
+    } else {
+        report.Failed(item, QStringLiteral("Мастер-ключ не прочитан, поле оставлено без изменений"));
+    }
 }
 
 // Writes the object number: the page's number, its default when the page holds 0. False when
@@ -86,28 +92,42 @@ uint8_t ItemByte(int index) { return static_cast<uint8_t>(index); }
 
 void TController::ReadCommonPanel() {
     QObject* page = host_->Page(QStringLiteral("formCommon"));
-    ReadCommonHead(*this, page);
+    TReadReport report(*this, page);
+    ReadCommonHead(*this, page, report);
+
+    // What follows the outputs is not read when they cannot be.
+    const int outputsItem = report.Plan(QStringLiteral("параметры выходов"));
+    const int keyItem = Gate(33) ? PlanMasterKey(report) : -1;
+    const int alarmItem = Gate(33) ? report.Plan(QStringLiteral("режим работы тревожных кнопок")) : -1;
+    const int autotestItem = Gate(33) ? report.Plan(QStringLiteral("дополнительный автотест")) : -1;
+    const int sirenItem =
+        Gate(38) ? report.Plan(QStringLiteral("включение сирены при нажатии кнопки \"Экстренная помощь\"")) : -1;
+    const int lockItem = Gate(39) ? report.Plan(QStringLiteral("блокировка клавиатуры")) : -1;
 
     TOutputs outputs{};  // a state digit outside 0..3 leaves state 0: both off
-    if (!Dev->ReadOutputs(outputs)) return;
+    if (!report.Result(outputsItem, Dev->ReadOutputs(outputs))) return;
     QueueControl(page, QLatin1String(outputs.Control == 0 ? "rbAuto" : "rbAT"), kTrue);
     QueueControl(page, QLatin1String(kOutputValues[outputs.State <= 3 ? outputs.State : 0]), kTrue);
 
     if (Gate(33)) {
-        ReadMasterKeyInto(*this, page);
+        ReadMasterKeyInto(*this, page, report, keyItem);
         std::string text;
         if (Dev->ReadAlarmButtons(text)) {
-            if (text == "2")
-                QueueControl(page, QStringLiteral("rbAlarmBtnOn4"), kTrue);
-            else if (text == "0")
-                QueueControl(page, QStringLiteral("rbAlarmBtnOn"), kTrue);
-            else if (text == "1")
-                QueueControl(page, QStringLiteral("rbAlarmBtnOff"), kTrue);
+            // Any other answer is no mode: nothing is shown.
+            const char* button = text == "2"   ? "rbAlarmBtnOn4"
+                                 : text == "0" ? "rbAlarmBtnOn"
+                                 : text == "1" ? "rbAlarmBtnOff"
+                                               : nullptr;
+            if (button) {
+                QueueControl(page, QLatin1String(button), kTrue);
+                report.Read(alarmItem);
+            }
         }
         text.clear();
         if (Dev->ReadAutotestPeriod(text)) {
             try {
                 QueueControl(page, QStringLiteral("cbH4"), QString::number(HexFieldToInt(text)));
+                report.Read(autotestItem);
             } catch (const EConvertError&) {
                 // The period stays as it was; the other settings are still read.
             }
@@ -115,13 +135,13 @@ void TController::ReadCommonPanel() {
     }
     if (Gate(38)) {
         bool on = false;
-        Dev->ReadSirenOnPanic(on);
+        report.Result(sirenItem, Dev->ReadSirenOnPanic(on));
         QueueControl(page, QStringLiteral("cbSyr"), flagText(on));
     }
     if (Gate(39)) {
         // A failed read leaves the text the transaction returned, empty after a time-out.
         std::string text;
-        Dev->ReadKeypadLock(text);
+        const bool ok = Dev->ReadKeypadLock(text);
         if (text == "00") {
             QueueControl(page, QStringLiteral("cbBK"), kFalse);
         } else {
@@ -129,13 +149,15 @@ void TController::ReadCommonPanel() {
             const int64_t minutes = HexFieldToInt(text);  // no number: the time is not shown
             QueueControl(page, QStringLiteral("cbBK3"), QString::number(minutes - 5));
         }
+        report.Result(lockItem, ok);
     }
 }
 
 void TController::ReadCommonDevice() {
     QObject* page = host_->Page(QStringLiteral("formCommon"));
-    ReadCommonHead(*this, page);
-    ReadMasterKeyInto(*this, page);
+    TReadReport report(*this, page);
+    ReadCommonHead(*this, page, report);
+    ReadMasterKeyInto(*this, page, report, PlanMasterKey(report));
 }
 
 void TController::WriteCommonPanel() {

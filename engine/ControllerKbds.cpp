@@ -4,6 +4,7 @@
 #include "engine/FirmwareVersion.h"
 #include "engine/MsgFile.h"
 #include "engine/OutArray.h"
+#include "engine/ReadReport.h"
 #include "engine/UiCalls.h"
 
 #include <QAbstractItemModel>
@@ -34,15 +35,21 @@ QString GridCell(QObject* grid, int row, int col) {
 void TController::ReadKbds() {
     QObject* page = host_->Page(PageName());
     QObject* grid = PageControl(page, QStringLiteral("SG"));
+    TReadReport report(*this, page);
+    const int countItem = report.Plan(QStringLiteral("количество Торвикс, подключенных к RS485"));
+    const int codeItem = ModuleFrom1005(Major, Minor)
+                             ? report.Plan(QStringLiteral("код тревоги при пропадании связи с панелью"))
+                             : -1;
 
     int count = 0;
-    Dev->ReadNetworkCount(count);  // 0 when it fails
+    report.Result(countItem, Dev->ReadNetworkCount(count));  // 0 when it fails
     QueueControl(page, QStringLiteral("etKBSNum"), QString::number(count));
 
     for (int r = 1; r <= std::min(count, MaxEntries); ++r) {
         if (StopRequested.load()) return;
+        const int item = report.Plan(QStringLiteral("№ в сети в строке %1").arg(r));
         std::string number;
-        const bool ok = Dev->ReadNetworkNumber(r - 1, number);
+        const bool ok = report.Result(item, Dev->ReadNetworkNumber(r - 1, number));
         if (grid) Out()->AddGrid(grid, ok ? QString::fromStdString(number) : QStringLiteral("0000"), r, EntryColumn);
     }
 
@@ -53,6 +60,7 @@ void TController::ReadKbds() {
     const QString text = QString::fromStdString(code);
     const int index = text.size() >= 4 ? MsgFile.IndexOf(text.mid(1, 3) + text.left(1)) : 0;
     QueueControl(page, QStringLiteral("cbACIDcode"), QString::number(index));
+    if (text.size() >= 4) report.Read(codeItem);
 }
 
 void TController::WriteKbds() {

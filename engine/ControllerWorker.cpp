@@ -115,6 +115,9 @@ void TController::EndBusy() {
 
 bool TController::runPage(bool write) {
     BeginBusy();
+    // A read-all counts the values not read over all its pages.
+    const bool count = !write && !Batch;
+    if (count) beginUnreadCount();
     bool lineOk = true;
     try {
         if (const auto* steps = RoutinesFor(CurrentPage.load(), write, IsPanel(), IsModule()))
@@ -127,8 +130,32 @@ bool TController::runPage(bool write) {
         EndBusy();
         throw;
     }
+    if (count) endUnreadCount(lineOk);
     EndBusy();
     return lineOk;
+}
+
+void TController::logLine(const QString& text) {
+    Out()->AddMemo(host_->WindowControl(QStringLiteral("Memo1")), text, true, true);
+}
+
+void TController::ReportUnread(const QString& line) {
+    ++unread_;
+    logLine(line);
+}
+
+void TController::beginUnreadCount() {
+    unread_ = 0;
+    readReported_ = false;
+}
+
+void TController::endUnreadCount(bool complete) {
+    // A read cut short counts only the values of the routines that ran.
+    if (readReported_)
+        logLine((complete ? QStringLiteral("Чтение завершено. Не прочитано значений: %1")
+                          : QStringLiteral("Чтение прервано. Не прочитано значений: %1"))
+                    .arg(unread_));
+    readReported_ = false;
 }
 
 void TController::ReadPage() { runPage(false); }
@@ -143,6 +170,8 @@ void TController::batch(bool write) {
     TUiCalls& ui = *host_->UiCalls();
     BeginBusy();
     Batch = true;
+    if (!write) beginUnreadCount();
+    bool complete = true;
     try {
         int nodes = 0;
         ui.Run([&] {
@@ -155,21 +184,27 @@ void TController::batch(bool write) {
                                       QStringLiteral("FormHistory")};
 
         for (QObject* page : host_->Pages()) {
-            if (StopRequested.load()) break;
+            if (StopRequested.load()) {
+                complete = false;
+                break;
+            }
             if (!page || (moduleTree && !modulePages.contains(page->objectName()))) continue;
             SetCurrentPage(page);
             Out()->AddControl(page, QStringLiteral("Show"));
             // A failed line ends the walk: the pages after it would only fail again.
-            if (!runPage(write)) break;
+            if (!runPage(write)) {
+                complete = false;
+                break;
+            }
         }
     } catch (...) {
-        endBatch();
+        endBatch(write, false);
         throw;
     }
-    endBatch();
+    endBatch(write, complete);
 }
 
-void TController::endBatch() {
+void TController::endBatch(bool write, bool complete) {
     TUiCalls& ui = *host_->UiCalls();
     QObject* common = host_->Page(QStringLiteral("formCommon"));
     SetCurrentPage(common);
@@ -178,6 +213,7 @@ void TController::endBatch() {
         host_->SetTreeHideSelection(false);
         host_->SelectFirstTreeNode();
     });
+    if (!write) endUnreadCount(complete);
     EndBusy();
     Batch = false;
 }

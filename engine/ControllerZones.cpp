@@ -8,6 +8,7 @@
 #include "engine/MsgFile.h"
 #include "engine/OutArray.h"
 #include "engine/PageSnapshot.h"
+#include "engine/ReadReport.h"
 #include "engine/UiCalls.h"
 #include "link/ConvertError.h"
 #include "link/Hex.h"
@@ -53,9 +54,16 @@ uint8_t delayByte(const QString& text) {
 
 void TController::ReadPartitions() {
     QObject* page = host_->Page(QStringLiteral("formPartitions"));
+    TReadReport report(*this, page);
+    const int partitionsItem = report.Plan(QStringLiteral("параметры разделов"));
+    const int sirenItem = Gate(15) ? report.Plan(QStringLiteral("длительность сирены")) : -1;
+    const int limitItem = Gate(21) ? report.Plan(QStringLiteral("количество событий по разделу")) : -1;
+    const int exitItem = report.Plan(QStringLiteral("разделы, назначенные на кнопку \"EXIT\""));
+    const int sirenOffItem =
+        Gate(38) ? report.Plan(QStringLiteral("выключение сирены при нажатии кнопки \"Отмена\"")) : -1;
 
     TPartitions partitions;
-    if (Dev->ReadPartitions(partitions)) {
+    if (report.Result(partitionsItem, Dev->ReadPartitions(partitions))) {
         for (int p = 1; p <= kCount; ++p) {
             const TPartition& r = partitions[static_cast<size_t>(p - 1)];
             if (r.State <= 2) {
@@ -75,8 +83,10 @@ void TController::ReadPartitions() {
     }
 
     std::string text;
-    if (Gate(15) && Dev->ReadSirenDuration(text))
+    if (Gate(15) && Dev->ReadSirenDuration(text)) {
         QueueControl(page, QStringLiteral("etSyr"), QString::number(HexFieldToInt(text)));
+        report.Read(sirenItem);
+    }
     text.clear();
     if (Gate(21) && Dev->ReadEventLimit(text)) {
         const int64_t limit = HexFieldToInt(text);
@@ -84,22 +94,25 @@ void TController::ReadPartitions() {
             QueueControl(page, QStringLiteral("cbWithoutLimit"), QStringLiteral("true"));
         else
             QueueControl(page, QStringLiteral("meCA"), QString::number(limit));
+        report.Read(limitItem);
     }
     std::array<bool, kCount> exitButton{};
-    if (Dev->ReadExitButtonPartitions(exitButton))
+    if (report.Result(exitItem, Dev->ReadExitButtonPartitions(exitButton)))
         for (int p = 1; p <= kCount; ++p) QueueControl(page, name("CheckBox", p), flagText(exitButton[static_cast<size_t>(p - 1)]));
     if (Gate(38)) {
         bool on = false;  // a failed read gives false
-        Dev->ReadSirenOffOnCancel(on);
+        report.Result(sirenOffItem, Dev->ReadSirenOffOnCancel(on));
         QueueControl(page, QStringLiteral("cbSyr1"), on ? QStringLiteral("true") : QStringLiteral("false"));
     }
 }
 
 void TController::ReadZones() {
     QObject* page = host_->Page(QStringLiteral("formZones"));
+    TReadReport report(*this, page);
+    const int zonesItem = report.Plan(QStringLiteral("параметры зон"));
 
     TZones zones;
-    if (!Dev->ReadZones(zones)) return;
+    if (!report.Result(zonesItem, Dev->ReadZones(zones))) return;
     // An event code the table does not hold keeps an item of its own in the loop's list, so
     // that it is shown and written back as the panel reported it.
     std::array<int, kCount> eventItems{};
