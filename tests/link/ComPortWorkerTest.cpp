@@ -48,6 +48,7 @@ struct Reply {
     std::vector<std::string> pieces;  // written in order, kPieceGap apart; none: stay silent
     int delayMs = 0;                  // before the first piece
     bool hangUp = false;              // close the far end instead of answering
+    const std::atomic<bool>* hangUpAfter = nullptr;  // ... once this is set (2 s at most)
 };
 
 // A scripted far end on the master side of a pseudo-terminal: answers the n-th request line
@@ -84,6 +85,9 @@ private:
                 if (index >= replies_.size()) continue;
                 const Reply& reply = replies_[index];
                 if (reply.hangUp) {
+                    const Clock::time_point deadline = Clock::now() + 2s;
+                    while (reply.hangUpAfter && !reply.hangUpAfter->load() && Clock::now() < deadline)
+                        std::this_thread::sleep_for(1ms);
                     pty_.CloseMaster();
                     return;
                 }
@@ -237,6 +241,8 @@ struct TransactionCase {
     bool strict = false;
     bool portOpen = true;
     std::string preload;              // bytes waiting on the line before the call
+    std::string lateBeforeSecondPurge;  // arrives after the first try gave up, before the
+                                        // second try's purge reads the line
     std::vector<std::string> purged;  // discarded input per try; default: preload, then nothing
     bool expectResult = false;
     std::string expectAnswer;
@@ -281,11 +287,37 @@ std::vector<TransactionCase> TransactionCases() {
                          true, "OK\r", 1));
     cases.back().preload = "\x05JUNK 77\r";
     // The first answer arrives after its try gave up; the next try's purge takes it.
-    cases.push_back(Case("LateAnswerIsPurgedByTheNextTry",
-                         {Answer({"LATE OK\r"}, 130), Answer({"OK\r"})}, true, "OK\r", 2));
+    cases.push_back(Case("LateAnswerIsPurgedByTheNextTry", {Silent(), Answer({"OK\r"})}, true, "OK\r", 2));
+    cases.back().lateBeforeSecondPurge = "LATE OK\r";
     cases.back().purged = {"", "LATE OK\r"};
     return cases;
 }
+
+// The port's own line operations, except that at the n-th drop of RTS (a purge's or an answer
+// wait's switch to receiving) the far end first writes `bytes` and the port has them: the
+// answer that comes "late" arrives at a defined point of the transaction, however loaded the
+// machine is.
+class ArrivalAtDrop : public ILineControl {
+public:
+    ArrivalAtDrop(TComPortWorker& worker, PtyPair& pty, int drop, std::string bytes)
+        : worker_(worker), pty_(pty), drop_(drop), bytes_(std::move(bytes)) {}
+    void RaiseRts() override {}
+    void DropRts() override {
+        if (++drops_ != drop_) return;
+        pty_.WriteMaster(bytes_);
+        const Clock::time_point deadline = Clock::now() + 2s;
+        while (worker_.Port().InQueue(0) < bytes_.size() && Clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+    }
+    bool Write(const std::string& data) override { return worker_.Port().WriteString(data); }
+
+private:
+    TComPortWorker& worker_;
+    PtyPair& pty_;
+    const int drop_;
+    const std::string bytes_;
+    int drops_ = 0;
+};
 
 class ComPortWorkerTransaction : public ::testing::TestWithParam<TransactionCase> {};
 
@@ -296,6 +328,9 @@ TEST_P(ComPortWorkerTransaction, ResultAnswerRequestsAndLog) {
     TComPortWorker worker(pty.SlavePath(), 0, &log);
     if (c.portOpen) worker.ReopenPort();
     if (!c.preload.empty()) pty.WriteMaster(c.preload);
+    // Per try RTS drops in the purge and after the write: the second try's purge is the third.
+    ArrivalAtDrop late(worker, pty, 3, c.lateBeforeSecondPurge);
+    if (!c.lateBeforeSecondPurge.empty()) worker.SetLineControl(&late);
     ScriptedPeer peer(pty, c.replies);
 
     std::string answer = "stale";
@@ -719,7 +754,14 @@ TEST(ComPortWorkerLineLoss, FarEndClosingWhileWaitingForTheAnswer) {
     CollectingLog log;
     TComPortWorker worker(pty.SlavePath(), 0, &log);
     worker.ReopenPort();
-    ScriptedPeer peer(pty, {HangUp()});
+    // The far end goes away once the request's write has returned, while its answer is awaited.
+    std::atomic<bool> written{false};
+    RecordingLine line(worker);
+    line.afterWrite = [&](int) { written = true; };
+    worker.SetLineControl(&line);
+    Reply hangUp = HangUp();
+    hangUp.hangUpAfter = &written;
+    ScriptedPeer peer(pty, {hangUp});
 
     std::string answer;
     std::optional<bool> result;
