@@ -1,5 +1,7 @@
 #include "ui/FormMain.h"
 
+#include "ui/FileWriteFailure.h"
+
 #include "engine/Controller.h"
 #include "engine/Conversions.h"
 #include "engine/FirmwareVersion.h"
@@ -38,6 +40,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -704,6 +707,12 @@ void TformMain::ClosePort() {
 }
 
 void TformMain::tbtnDisconnectClick() {
+    // The exit-mode window and the wait for the worker let events through; a second disconnect
+    // from there (a close of the window, say) would free the controller under this one.
+    if (disconnecting_) return;
+    QScopedValueRollback<bool> busy(disconnecting_, true);
+    tbtnDisconnect->setEnabled(false);
+    mnuDisconnect->setEnabled(false);
     if (FMainThread) {
         FMainThread->Stop();
         // Keep serving the worker's calls onto this thread while waiting for it to end.
@@ -872,7 +881,8 @@ bool TformMain::SaveLogFile(const QString& fileName) {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(LogFileBytes(Memo1->toPlainText())) < 0 || !file.commit()) {
         QMessageBox::critical(this, QStringLiteral("Ошибка"),
-                              QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+                              QStringLiteral("Не удалось записать файл %1: %2")
+                                  .arg(QDir::toNativeSeparators(fileName), FileWriteFailure(fileName, file.error())));
         return false;
     }
     return true;

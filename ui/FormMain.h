@@ -181,6 +181,7 @@ private:
     QHash<QString, QObject*> controls_;  // window controls by lower-case name
     bool boundsRestored_ = false;
     bool shutDown_ = false;
+    bool disconnecting_ = false;  // a disconnect is under way
 
     QTreeWidget* tv1 = nullptr;
     QTreeWidget* tv2 = nullptr;

@@ -1,5 +1,7 @@
 #include "ui/IniFile.h"
 
+#include "ui/FileWriteFailure.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -144,17 +146,17 @@ bool TIniFile::UpdateFile()
     error_.clear();
     QSaveFile file(fileName_);
     if (!file.open(QIODevice::WriteOnly)) {
-        error_ = file.errorString();
+        error_ = FileWriteFailure(fileName_, file.error());
         return false;
     }
     const QByteArray bytes = ToText().toUtf8();
     if (file.write(bytes) != bytes.size()) {
-        error_ = file.errorString();
+        error_ = FileWriteFailure(fileName_, file.error());
         file.cancelWriting();
         return false;
     }
     if (!file.commit()) {
-        error_ = file.errorString();
+        error_ = FileWriteFailure(fileName_, file.error());
         return false;
     }
     return true;

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QTemporaryFile>
+#include <QSet>
 #include <QTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -228,7 +229,7 @@ TEST(MainWindow, CancelInEitherDialogOpensNothing) {
         AnswerNextModal("TformConnectionType", [&](QWidget* w) {
             w->findChild<QRadioButton*>("rbType1")->setChecked(true);
             if (cancelFirst) {
-                static_cast<QDialog*>(w)->reject();
+                static_cast<QDialog*>(w)->done(QDialog::Rejected);
                 return;
             }
             AnswerNextModal("TdlgConnect", [&](QWidget* d) {
@@ -262,6 +263,37 @@ TEST(MainWindow, ClosingWhileConnectedWritesCurrentIniThenRunsTheExitSequence) {
     delete answer.data();
     EXPECT_THAT(framesAfter(rig.Emulator(), before), ElementsAre("+0001rb"));
     EXPECT_FALSE(rig.Window().Connected());
+}
+
+TEST(MainWindow, ClosingTheWindowWhileTheExitModeWindowIsOpenEndsOneDisconnect) {
+    TMainWindowRig rig;
+    rig.Connect(2);
+    const size_t before = rig.Emulator().ReceivedFrames().size();
+    // A second exit-mode window would be the sign of a second disconnect under the first; it is
+    // refused so that the first can go on.
+    QSet<QWidget*> exitWindows;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->inherits("TformExitMessage") && !exitWindows.isEmpty() &&
+                !exitWindows.contains(w)) {
+                exitWindows.insert(w);
+                static_cast<QDialog*>(w)->done(QDialog::Rejected);
+            }
+    });
+    watch.start(5);
+    QPointer<QTimer> answer = AnswerNextModal("TformExitMessage", [&](QWidget* w) {
+        exitWindows.insert(w);
+        rig.Window().close();
+        static_cast<QDialog*>(w)->accept();
+    });
+    rig.Window().tbtnDisconnectClick();
+    watch.stop();
+    delete answer.data();
+    EXPECT_EQ(exitWindows.size(), 1);
+    EXPECT_THAT(framesAfter(rig.Emulator(), before), ElementsAre("+0001rb"));
+    EXPECT_FALSE(rig.Window().Connected());
+    EXPECT_TRUE(rig.ActionEnabled("tbtnConnect"));
 }
 
 TEST(MainWindow, ClosingWhileStillLoggingInStopsTheWorkerCleanly) {

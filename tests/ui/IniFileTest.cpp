@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -284,7 +285,9 @@ TEST_F(IniFileDiskTest, WriteIntoMissingFolderFails)
     TIniFile ini(notAFolder + "/current.ini");
     ini.WriteString("A", "k", "v");
     EXPECT_FALSE(ini.UpdateFile());
-    EXPECT_FALSE(ini.ErrorString().isEmpty());
+    // The reason is the user's to read: in Russian, naming what is in the way.
+    EXPECT_TRUE(ini.ErrorString().startsWith(QStringLiteral("папка "))) << ini.ErrorString().toStdString();
+    EXPECT_TRUE(ini.ErrorString().endsWith(QStringLiteral(" не существует"))) << ini.ErrorString().toStdString();
     EXPECT_EQ(readFile(notAFolder), QByteArray("x"));
 }
 
@@ -309,7 +312,10 @@ TEST_F(IniFileDiskTest, FailedWriteKeepsTheOldFile)
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(written);
+    // A Russian reason, not the platform's English text.
     EXPECT_FALSE(ini.ErrorString().isEmpty());
+    EXPECT_FALSE(ini.ErrorString().contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+        << ini.ErrorString().toStdString();
     EXPECT_EQ(readFile(file), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"current.ini"});
 
