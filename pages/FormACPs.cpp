@@ -1,5 +1,7 @@
 #include "pages/FormACPs.h"
+
 #include "pages/PageControls.h"
+#include "ui/IniFile.h"
 
 #include <QFrame>
 #include <QGroupBox>
@@ -9,6 +11,7 @@
 #include <QPainter>
 #include <QLinearGradient>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include "engine/Conversions.h"
 #include "pages/TriSlider.h"
@@ -493,6 +496,7 @@ void TformACPs::etNomZone31Change(QLineEdit* edit)
 void TformACPs::LoadFromIni(TIniFile& ini)
 {
     TformIncl::LoadFromIni(ini);
+    loadEarlierThresholdKeys(ini);
     try {
         for (TLoop& loop : FLoops) {
             loop.SecurityLive->setText(kOpenLoop);
@@ -504,6 +508,26 @@ void TformACPs::LoadFromIni(TIniFile& ini)
         }
     } catch (...) {
         // The remaining live texts and thumbs stay as they were.
+    }
+}
+
+void TformACPs::loadEarlierThresholdKeys(const TIniFile& ini)
+{
+    // Earlier versions of the program stored the thresholds without the "n" before the loop
+    // number (etKZ1, etZAM21, ...). A current.ini or settings file of theirs keeps its values;
+    // a key of today's name wins where a file holds both.
+    static const QRegularExpression loopSuffix(QStringLiteral("n(\\d)$"));
+    const QString section = objectName();
+    for (const TLoop& loop : FLoops) {
+        QList<QLineEdit*> edits(loop.SecurityEdits.begin(), loop.SecurityEdits.end());
+        edits.append(QList<QLineEdit*>(loop.FireEdits.begin(), loop.FireEdits.end()));
+        for (QLineEdit* edit : edits) {
+            const QString key = edit->objectName();
+            QString earlier = key;
+            earlier.replace(loopSuffix, QStringLiteral("\\1"));
+            if (!ini.ValueExists(section, key) && ini.ValueExists(section, earlier))
+                edit->setText(ini.ReadString(section, earlier, edit->text()));
+        }
     }
 }
 

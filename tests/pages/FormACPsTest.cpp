@@ -451,6 +451,22 @@ TEST_F(LoopPage, IniLoadResetsLiveTextsAndRebuildsEachSliderFromItsOwnTexts)
             EXPECT_EQ(Edit(p(), live.arg(n))->text(), QStringLiteral("обрыв"));
 }
 
+TEST_F(LoopPage, ThresholdsStoredUnderTheEarlierKeyNamesStillLoad)
+{
+    // Files of earlier versions name the edits without the "n" before the loop number; where a
+    // file holds both, today's key wins.
+    TIniFile ini(QString{});
+    ini.SetText(QStringLiteral("[formACPs]\n"
+                               "etKZ2=40\netZAM2=10\netZAM22=5\netZAM12=3\netRAZ2=1\n"
+                               "etKz23=50\netNorm3=8\netWarn3=4\netAlarm3=2\n"
+                               "etKZ1=41\netKZn1=42\n"));
+    page_->LoadFromIni(ini);
+    EXPECT_EQ(SecurityTexts(p(), 2), (QStringList{"40", "10", "5", "3", "1"}));
+    EXPECT_EQ(Security(p(), 2)->GetThumbs(), CodesOf({"40", "10", "5", "3", "1"}));
+    EXPECT_EQ(Fire(p(), 3)->GetThumbs(), CodesOf({"50", "8", "4", "2"}));
+    EXPECT_EQ(Edit(p(), "etKZn1")->text(), "42");
+}
+
 TEST_F(LoopPage, ClearPageEmptiesEveryEditAndKeepsTheThumbs)
 {
     page_->SetDefaults();
