@@ -23,7 +23,7 @@ int widest(const QFontMetrics& metrics, const QStringList& texts)
 
 }  // namespace
 
-int EditWidthFor(const QLineEdit* edit, const QStringList& texts)
+QStyleOptionFrame LineEditFrameOption(const QLineEdit* edit)
 {
     QStyleOptionFrame option;
     option.initFrom(edit);
@@ -31,6 +31,12 @@ int EditWidthFor(const QLineEdit* edit, const QStringList& texts)
     option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
     option.midLineWidth = 0;
     option.state |= QStyle::State_Sunken;
+    return option;
+}
+
+int EditWidthFor(const QLineEdit* edit, const QStringList& texts)
+{
+    const QStyleOptionFrame option = LineEditFrameOption(edit);
     const QMargins margins = edit->textMargins() + edit->contentsMargins();
     const int text = widest(edit->fontMetrics(), texts) + 2 * kEditTextMargin + margins.left() + margins.right();
     // One pixel more: a text exactly as wide as the room is drawn with its last column cut.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <QStyleOptionFrame>
 
 class QComboBox;
 class QLineEdit;
@@ -12,3 +13,5 @@ class QLineEdit;
 int EditWidthFor(const QLineEdit* edit, const QStringList& texts);
 // The width of a drop-down list (or editable box) that shows the widest of `texts` in its field.
 int ComboWidthFor(const QComboBox* box, const QStringList& texts);
+// The style option a line edit paints its frame and text area with.
+QStyleOptionFrame LineEditFrameOption(const QLineEdit* edit);

@@ -60,6 +60,13 @@ public:
         return pages;
     }
     int lampTests() const { return line.Device.Panel().lampTests; }
+    // When each live-level query ("a") reached the device.
+    std::vector<std::chrono::steady_clock::time_point> pollTimes() const {
+        std::vector<std::chrono::steady_clock::time_point> at;
+        for (const auto& f : line.Device.Frames())
+            if (f.dir == DeviceEmulator::FrameRecord::Dir::In && f.command == "a") at.push_back(f.at);
+        return at;
+    }
 
     StandInHost host;
     EmulatedLine line;
@@ -197,12 +204,6 @@ TEST(WorkerTest, FailedLivePollIsRetriedOnTheNextIdlePass) {
     rig.line.Device.SetSilentFor("a", 3);  // one whole query of three tries fails
     rig.host.SetShownPage("formACPs");
 
-    auto pollFrames = [&] {
-        std::vector<std::chrono::steady_clock::time_point> at;
-        for (const auto& f : rig.line.Device.Frames())
-            if (f.dir == DeviceEmulator::FrameRecord::Dir::In && f.command == "a") at.push_back(f.at);
-        return at;
-    };
     auto levels = [&] {
         std::vector<std::pair<QString, int>> got;
         for (const QueuedElement& e : rig.queued)
@@ -211,7 +212,7 @@ TEST(WorkerTest, FailedLivePollIsRetriedOnTheNextIdlePass) {
     };
     ASSERT_TRUE(rig.serveCollecting([&] { return levels().size() == 6; }));
 
-    const auto frames = pollFrames();
+    const auto frames = rig.pollTimes();
     ASSERT_EQ(frames.size(), 4u);
     // The retry follows the failed query at once, not after the three seconds between polls.
     EXPECT_LT(frames[3] - frames[2], 1500ms);
@@ -234,12 +235,6 @@ TEST(WorkerTest, LivePollKeepsItsPeriodWhenTheTimeOfDayIsSetBackOrForward) {
         rig.controller.LastPoll = MsClock() - 60000;
         rig.StartConnected();
         rig.host.SetShownPage("formACPs");
-        auto pollFrames = [&] {
-            std::vector<std::chrono::steady_clock::time_point> at;
-            for (const auto& f : rig.line.Device.Frames())
-                if (f.dir == DeviceEmulator::FrameRecord::Dir::In && f.command == "a") at.push_back(f.at);
-            return at;
-        };
         auto levels = [&] {
             return std::count_if(rig.queued.begin(), rig.queued.end(),
                                  [](const QueuedElement& e) { return e.Kind == 6 && e.Text == "position"; });
@@ -247,10 +242,10 @@ TEST(WorkerTest, LivePollKeepsItsPeriodWhenTheTimeOfDayIsSetBackOrForward) {
         // The clock is set an hour back (or on) once the first poll has ended.
         ASSERT_TRUE(rig.serveCollecting([&] { return levels() == 6 && rig.thread.Idle(); }));
         ShiftTimeOfDay(shift);
-        const bool polledAgain = rig.serveCollecting([&] { return pollFrames().size() == 2; }, 8s);
+        const bool polledAgain = rig.serveCollecting([&] { return rig.pollTimes().size() == 2; }, 8s);
         ShiftTimeOfDay(-shift);
         ASSERT_TRUE(polledAgain);
-        const auto frames = pollFrames();
+        const auto frames = rig.pollTimes();
         // The three seconds between polls hold: neither an hour's wait nor an early poll.
         EXPECT_GE(frames[1] - frames[0], 2900ms);
         EXPECT_LT(frames[1] - frames[0], 6s);

@@ -1,5 +1,7 @@
 #include "guisupport/TextRoom.h"
 
+#include "ui/TextFit.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStyle>
@@ -12,12 +14,7 @@ namespace {
 constexpr int kLineEditMargin = 2;
 
 int lineEditRoom(const QLineEdit* edit) {
-    QStyleOptionFrame option;
-    option.initFrom(edit);
-    option.rect = edit->rect();
-    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
-    option.midLineWidth = 0;
-    option.state |= QStyle::State_Sunken;
+    const QStyleOptionFrame option = LineEditFrameOption(edit);
     const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
     const QMargins text = edit->textMargins();
     return contents.width() - text.left() - text.right() - 2 * kLineEditMargin;

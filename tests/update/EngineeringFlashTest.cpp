@@ -77,25 +77,36 @@ protected:
     // exit-mode window of the disconnect that ends the connection, and a message box, are
     // answered. Returns the commands the device received during the flash.
     std::vector<std::string> run(TMainWindowRig& rig, const QString& hexPath) {
-        AnswerNextModal("TformUpdateInsertion", [hexPath](QWidget* w) {
-            auto* viewer = static_cast<TformUpdateInsertion*>(w);
-            if (!hexPath.isEmpty()) viewer->ReadHexFile(hexPath);
-            viewer->accept();
-        });
-        QPointer<QTimer> box = answerMessageBox();
-        QPointer<QTimer> exit =
-            AnswerNextModal("TformExitMessage", [](QWidget* w) { static_cast<QDialog*>(w)->accept(); }, 60s);
-        rig.Emulator().ClearLog();
-        rig.Window().mnuUpdateClick();
+        const TAnswers answers = start(rig, hexPath);
         // The finishing steps end the connection through the queued disconnect.
         EXPECT_TRUE(WaitUntil([&] { return !rig.Window().Connected(); }, 30s));
-        delete box.data();
-        delete exit.data();
+        delete answers.Box.data();
+        delete answers.Exit.data();
         // The disconnect's exit sequence ("rb" to a panel, "qt" to a module) is not part of
         // the flash.
         auto commands = rig.Emulator().Commands();
         while (!commands.empty() && (commands.back() == "rb" || commands.back() == "qt")) commands.pop_back();
         return commands;
+    }
+
+    // The answerers of the windows the command may open; a test deletes those it no longer needs.
+    struct TAnswers {
+        QPointer<QTimer> Box;
+        QPointer<QTimer> Exit;
+    };
+    // Starts the command on a cleared device log: the viewer reads `hexPath` (none when empty)
+    // and closes with OK; the next message box and exit-mode window will be answered.
+    TAnswers start(TMainWindowRig& rig, const QString& hexPath) {
+        AnswerNextModal("TformUpdateInsertion", [hexPath](QWidget* w) {
+            auto* viewer = static_cast<TformUpdateInsertion*>(w);
+            if (!hexPath.isEmpty()) viewer->ReadHexFile(hexPath);
+            viewer->accept();
+        });
+        TAnswers answers{answerMessageBox(),
+                         AnswerNextModal("TformExitMessage", [](QWidget* w) { static_cast<QDialog*>(w)->accept(); }, 60s)};
+        rig.Emulator().ClearLog();
+        rig.Window().mnuUpdateClick();
+        return answers;
     }
 
     // Notes the caption and text of the next message box and closes it.
@@ -230,19 +241,9 @@ TEST_P(RefusedFileTest, SendsNothingAndKeepsTheConnection) {
     TMainWindowRig rig(DeviceEmulator::Kind::Panel);
     rig.Connect(2);
     ASSERT_TRUE(WaitUntil([&] { return rig.Window().MainThread() && rig.Window().MainThread()->Idle(); }));
-    const QString path = writeLines(bad.lines);
-    AnswerNextModal("TformUpdateInsertion", [path](QWidget* w) {
-        auto* viewer = static_cast<TformUpdateInsertion*>(w);
-        viewer->ReadHexFile(path);
-        viewer->accept();
-    });
-    QPointer<QTimer> box = answerMessageBox();
     // Should the command end the connection after all, its exit-mode window must not hang the test.
-    QPointer<QTimer> exit =
-        AnswerNextModal("TformExitMessage", [](QWidget* w) { static_cast<QDialog*>(w)->accept(); }, 60s);
-    rig.Emulator().ClearLog();
-    rig.Window().mnuUpdateClick();
-    delete box.data();
+    const TAnswers answers = start(rig, writeLines(bad.lines));
+    delete answers.Box.data();
 
     // Not a frame reached the device: no "BL", no "EE", no line group.
     EXPECT_EQ(rig.Emulator().Commands(), std::vector<std::string>{});
@@ -256,7 +257,7 @@ TEST_P(RefusedFileTest, SendsNothingAndKeepsTheConnection) {
     ASSERT_TRUE(rig.Window().Connected() && rig.Window().Controller());
     EXPECT_FALSE(rig.Window().Controller()->PollSuspended.load());
     EXPECT_TRUE(rig.RunPageCommand(&TformMain::tbtnReadClick));
-    delete exit.data();
+    delete answers.Exit.data();
 }
 
 INSTANTIATE_TEST_SUITE_P(EngineeringFlash, RefusedFileTest, ::testing::ValuesIn(hexrec::BadImages()),
