@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -33,26 +34,22 @@ QString Named(const char* prefix, int n) { return QString::fromLatin1(prefix) + 
 
 QString NominalName(int resistor, int n) { return QStringLiteral("etNomZone%1%2").arg(resistor).arg(n); }
 
-// A nominal of the device's answer as the edit shows it: 255 (not set) as an empty text, a
-// pair that is no hexadecimal number as "0".
-QString NominalText(const std::string& pair)
+// A nominal of the device's answer; nothing for a pair that is no hexadecimal number.
+std::optional<int64_t> NominalValue(const std::string& pair)
 {
     try {
-        const int64_t value = HexFieldToInt(pair);
-        return value == kNotSet ? QString() : QString::number(value);
+        return HexFieldToInt(pair);
     } catch (const EConvertError&) {
-        return QStringLiteral("0");
+        return std::nullopt;
     }
 }
 
-bool IsHexPair(const std::string& pair)
+// A nominal as the edit shows it: 255 (not set) as an empty text, no number as "0".
+QString NominalText(std::optional<int64_t> value)
 {
-    try {
-        HexFieldToInt(pair);
-        return true;
-    } catch (const EConvertError&) {
-        return false;
-    }
+    if (!value)
+        return QStringLiteral("0");
+    return *value == kNotSet ? QString() : QString::number(*value);
 }
 
 // A nominal edit's text as the device takes it: a number 0..255 as two hexadecimal digits;
@@ -100,9 +97,9 @@ void TController::ReadACPs()
     for (int n = 1; n <= 3; ++n) {
         const size_t at = static_cast<size_t>(6 * (n - 1));
         for (int r = 1; r <= 3; ++r) {
-            const std::string pair = text.substr(at + 2 * static_cast<size_t>(r - 1), 2);
-            QueueControl(page, NominalName(r, n), NominalText(pair));
-            if (!IsHexPair(pair))
+            const std::optional<int64_t> value = NominalValue(text.substr(at + 2 * static_cast<size_t>(r - 1), 2));
+            QueueControl(page, NominalName(r, n), NominalText(value));
+            if (!value)
                 report.Plan(QStringLiteral("номинал R%1 шлейфа АЦП %2").arg(r).arg(n));  // shown as "0"
         }
     }

@@ -79,8 +79,7 @@ bool TController::guarded(Fn&& fn) {
     } catch (const EDeviceError& error) {
         // The line failed: the routine ends here too, and the caller sends nothing more, so
         // the error is reported once.
-        Out()->AddMemo(host_->WindowControl(QStringLiteral("Memo1")),
-                       QStringLiteral("Ошибка: ") + QString::fromUtf8(error.what()), true, true);
+        logLine(QStringLiteral("Ошибка: ") + QString::fromUtf8(error.what()));
         return false;
     }
     return true;
@@ -221,11 +220,9 @@ void TController::endBatch(bool write, bool complete) {
 // --- live poll and lamp test ----------------------------------------------------------------
 
 void TController::PollADC() {
+    const auto due = NextLivePollIn();
+    if (!due || due->count() > 0) return;
     QObject* loopPage = host_->Page(QStringLiteral("formACPs"));
-    // Measured on the monotonic clock: setting the time of day back does not hold up the poll.
-    if (PollSuspended.load() || !loopPage || host_->ShownPage() != loopPage ||
-        MsElapsed(LastPoll, MsClock()) < PollPeriodMs || Major >= 100)
-        return;
     try {
         std::array<int, 3> levels{};
         if (!Dev->ReadLoopLevels(levels)) return;  // tried again on the next idle pass
@@ -240,6 +237,7 @@ void TController::PollADC() {
 }
 
 std::optional<std::chrono::milliseconds> TController::NextLivePollIn() const {
+    // Measured on the monotonic clock: setting the time of day back does not hold up the poll.
     QObject* loopPage = host_->Page(QStringLiteral("formACPs"));
     if (PollSuspended.load() || !loopPage || host_->ShownPage() != loopPage || Major >= 100) return std::nullopt;
     const uint32_t since = MsElapsed(LastPoll, MsClock());

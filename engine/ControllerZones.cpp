@@ -224,8 +224,7 @@ void TController::WriteZones() {
         if (send[k])
             z.Code = event.left(3).toStdString();
         else
-            Out()->AddMemo(host_->WindowControl(QStringLiteral("Memo1")),
-                           QStringLiteral("Шлейф %1 не записан: не выбран код события").arg(i), true, true);
+            logLine(QStringLiteral("Шлейф %1 не записан: не выбран код события").arg(i));
     }
     Dev->WriteZones(zones, send);
 }

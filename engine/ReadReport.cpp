@@ -1,30 +1,10 @@
 #include "engine/ReadReport.h"
 
 #include "engine/Controller.h"
+#include "engine/PageCaptions.h"
 
-
-namespace {
-
-// The pages as the page tree names them.
-struct TPageCaption {
-    const char* Page;
-    const char* Caption;
-};
-constexpr TPageCaption kCaptions[] = {
-    {"formCommon", "Общие"}, {"formZones", "Параметры шлейфов"}, {"formPartitions", "Настройки разделов"},
-    {"formACPs", "Шлейфы"},  {"formCodes", "Коды"},              {"formKbds", "Настройки Торвикс"},
-};
-
-QString CaptionOf(const QObject* page) {
-    if (!page) return {};
-    for (const TPageCaption& c : kCaptions)
-        if (page->objectName() == QLatin1String(c.Page)) return QString::fromUtf8(c.Caption);
-    return page->objectName();
-}
-
-}  // namespace
-
-TReadReport::TReadReport(TController& controller, QObject* page) : controller_(controller), caption_(CaptionOf(page)) {
+TReadReport::TReadReport(TController& controller, QObject* page)
+    : controller_(controller), caption_(page ? PageCaption(page->objectName()) : QString()) {
     controller_.ReadReportStarted();
 }
 

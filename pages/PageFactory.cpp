@@ -1,5 +1,7 @@
 #include "pages/PageFactory.h"
 
+#include "engine/PageCaptions.h"
+
 #include "pages/FormACPs.h"
 #include "pages/FormCommon.h"
 #include "pages/FormCodes.h"
@@ -10,21 +12,6 @@
 #include "ui/FormIncl.h"
 
 namespace {
-
-struct TPageName {
-    const char* name;
-    const char* caption;
-};
-
-const TPageName PageNames[] = {
-    {"formCommon", "Общие"},
-    {"formZones", "Параметры шлейфов"},
-    {"formPartitions", "Настройки разделов"},
-    {"formACPs", "Шлейфы"},
-    {"formCodes", "Коды"},
-    {"formKbds", "Настройки Торвикс"},
-    {"FormHistory", "История"},
-};
 
 // The page object for a page name, one line per page that has a class of its own; the others
 // are plain pages.
@@ -43,9 +30,9 @@ TformIncl* CreatePage(const QString& name, QWidget* pane) {
 
 QList<TformIncl*> CreateSettingsPages(QWidget* pane) {
     QList<TformIncl*> pages;
-    for (const TPageName& p : PageNames) {
-        TformIncl* page = CreatePage(QString::fromUtf8(p.name), pane);
-        if (page->windowTitle().isEmpty()) page->setWindowTitle(QString::fromUtf8(p.caption));
+    for (const TPageCaption& p : kPageCaptions) {
+        TformIncl* page = CreatePage(QString::fromUtf8(p.Page), pane);
+        if (page->windowTitle().isEmpty()) page->setWindowTitle(QString::fromUtf8(p.Caption));
         page->BuildNameIndex();
         pages.append(page);
     }
