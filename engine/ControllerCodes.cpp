@@ -1,6 +1,7 @@
 // The panel's access codes between the device and the codes page: the programming code and
 // ten user codes, each with the partitions it arms and disarms and its duress flag.
 #include "engine/Controller.h"
+#include "engine/DeviceText.h"
 
 #include "engine/EngineHost.h"
 #include "engine/OutArray.h"
@@ -122,11 +123,11 @@ void TController::ReadCodes() {
     // A failed read shows nothing: the page stays as the read command left it.
     if (!report.Result(codesItem, Dev->ReadCodes(count, codes, programmingCode))) return;
 
-    QueueControl(page, ProgrammingCodeName(), QString::fromStdString(programmingCode));
+    QueueControl(page, ProgrammingCodeName(), DeviceText(programmingCode));
     for (int i = 1; i <= CodeRows; ++i) {
         const bool filled = i <= count;
         const TCode& entry = codes[static_cast<std::size_t>(i - 1)];
-        QueueControl(page, CodeName(i), filled ? QString::fromStdString(entry.Code) : QStringLiteral("0000"));
+        QueueControl(page, CodeName(i), filled ? DeviceText(entry.Code) : QStringLiteral("0000"));
         for (int j = 1; j <= PartitionCount; ++j)
             QueueControl(page, PartitionBoxName(i, j), FlagText(filled && entry.Partitions[static_cast<std::size_t>(j - 1)]));
         QueueControl(page, DuressName(i), FlagText(filled && entry.Duress));

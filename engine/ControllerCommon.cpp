@@ -2,6 +2,7 @@
 // restart event and master key for the panel and the module, and the panel's outputs, alarm
 // buttons, extra auto-test, siren on the emergency button and keypad lock by firmware version.
 #include "engine/Controller.h"
+#include "engine/DeviceText.h"
 
 #include "engine/EngineHost.h"
 #include "engine/OutArray.h"
@@ -66,7 +67,7 @@ int PlanMasterKey(TReadReport& report) { return report.Plan(QStringLiteral("ма
 void ReadMasterKeyInto(TController& c, QObject* page, TReadReport& report, int item) {
     std::string key;
     if (c.Dev->ReadMasterKey(key)) {
-        c.QueueControl(page, QStringLiteral("meMasterKey"), QString::fromStdString(key));
+        c.QueueControl(page, QStringLiteral("meMasterKey"), DeviceText(key));
         report.Read(item);
     } else {
         report.Failed(item, QStringLiteral("Мастер-ключ не прочитан, поле оставлено без изменений"));

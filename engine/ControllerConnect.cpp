@@ -1,4 +1,5 @@
 #include "engine/Controller.h"
+#include "engine/DeviceText.h"
 
 #include "engine/EngineHost.h"
 #include "engine/FirmwareVersion.h"
@@ -103,7 +104,7 @@ bool TController::Connect() {
         if (loggedIn) ok = Dev->GetVersion(version) && ok;
     }
     if (ok) {
-        Out()->AddStatus(QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size())), 1);
+        Out()->AddStatus(DeviceText(version), 1);
         Connected = true;
     } else {
         Out()->AddStatus(QString(), 1);

@@ -1,4 +1,5 @@
 #include "engine/Controller.h"
+#include "engine/DeviceText.h"
 
 #include "engine/EngineHost.h"
 #include "engine/OutArray.h"
@@ -48,7 +49,7 @@ QString QualifierText(const std::string& message) {
     return {};
 }
 
-QString Text(const std::string& s) { return QString::fromStdString(s); }
+QString Text(const std::string& s) { return DeviceText(s); }
 
 }  // namespace
 

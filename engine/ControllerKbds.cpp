@@ -1,4 +1,5 @@
 #include "engine/Controller.h"
+#include "engine/DeviceText.h"
 
 #include "engine/EngineHost.h"
 #include "engine/FirmwareVersion.h"
@@ -50,14 +51,14 @@ void TController::ReadKbds() {
         const int item = report.Plan(QStringLiteral("№ в сети в строке %1").arg(r));
         std::string number;
         const bool ok = report.Result(item, Dev->ReadNetworkNumber(r - 1, number));
-        if (grid) Out()->AddGrid(grid, ok ? QString::fromStdString(number) : QStringLiteral("0000"), r, EntryColumn);
+        if (grid) Out()->AddGrid(grid, ok ? DeviceText(number) : QStringLiteral("0000"), r, EntryColumn);
     }
 
     if (!ModuleFrom1005(Major, Minor)) return;
     std::string code;
     if (!Dev->ReadLinkLossCode(code)) return;
     // The module keeps the code as QXYZ, the event-text table's keys read XYZQ.
-    const QString text = QString::fromStdString(code);
+    const QString text = DeviceText(code);
     const int index = text.size() >= 4 ? MsgFile.IndexOf(text.mid(1, 3) + text.left(1)) : 0;
     QueueControl(page, QStringLiteral("cbACIDcode"), QString::number(index));
     if (text.size() >= 4) report.Read(codeItem);

@@ -3,6 +3,7 @@
 // button, siren off by the cancel key) by firmware version. After a read the loop and
 // partition rules are applied again on the user-interface thread.
 #include "engine/Controller.h"
+#include "engine/DeviceText.h"
 
 #include "engine/EngineHost.h"
 #include "engine/MsgFile.h"
@@ -119,14 +120,14 @@ void TController::ReadZones() {
     std::array<bool, kCount> unlisted{};
     for (int i = 1; i <= kCount; ++i) {
         const auto k = static_cast<size_t>(i - 1);
-        eventItems[k] = MsgFile.FindWithoutRestore(QString::fromStdString(zones[k].Code) + QLatin1Char('1'));
+        eventItems[k] = MsgFile.FindWithoutRestore(DeviceText(zones[k].Code) + QLatin1Char('1'));
         unlisted[k] = eventItems[k] < 0;
     }
     if (std::find(unlisted.begin(), unlisted.end(), true) != unlisted.end())
         host_->UiCalls()->Run([&] {
             for (int i = 1; i <= kCount; ++i) {
                 const auto k = static_cast<size_t>(i - 1);
-                if (unlisted[k]) eventItems[k] = host_->UnlistedEventItem(i, QString::fromStdString(zones[k].Code));
+                if (unlisted[k]) eventItems[k] = host_->UnlistedEventItem(i, DeviceText(zones[k].Code));
             }
         });
     for (int i = 1; i <= kCount; ++i) {

@@ -27,9 +27,6 @@ namespace {
 
 const std::array<const char*, TFormHistory::ColumnCount> Headers{
     "№", "Объект", "Код", "Т\\В", "Событие", "Раздел", "Шлейф", "Посылка", "КС CID", "Передано"};
-// The event column keeps its width of 140 pixels: event texts vary in length, and the whole
-// text of a row is there in the export.
-constexpr int EventColumnWidth = 140;
 constexpr int CodeColumn = 2;
 constexpr int QualifierColumn = 3;
 constexpr int EventColumn = 4;
@@ -56,6 +53,11 @@ TColumnContent ColumnContent(int col) {
     case 1: return {4, "0123456789ABCDEF", {QStringLiteral("Ошибка")}};     // account
     case 2: return {3, "0123456789ABCDEF", {}};                             // event code
     case 3: return {0, "", {QStringLiteral("Тревога"), RestoreText}};
+    case 4: {                                                               // every text of the event table
+        QStringList texts;
+        for (int row = 0; row < MsgFile.RowCount(); ++row) texts << MsgFile.Cell(row, 1);
+        return {0, "", texts};
+    }
     case 5: return {3, "0123456789", {}};                                   // partition up to 255
     case 6: return {3, "0123456789ABCDEF", {}};                             // zone or user
     case 7: return {16, "0123456789ABCDEF", {}};                            // the whole message
@@ -158,16 +160,16 @@ TFormHistory::TFormHistory(QWidget* parent) : TformIncl(QStringLiteral("FormHist
 TformMain* TFormHistory::mainWindow() const { return qobject_cast<TformMain*>(window()); }
 
 int TFormHistory::DefaultColumnWidth(int col) const {
-    if (col == EventColumn) return EventColumnWidth;
     // Wide enough for the header and for the widest value the column can hold, in the grid's
-    // font, with the margins a cell keeps on both sides of its text.
+    // font, with the margins a cell keeps on both sides of its text, the grid line at its right
+    // and one pixel more (a text exactly as wide as its room is drawn with its last column cut).
     const QFontMetrics metrics = StringGrid1->fontMetrics();
     const TColumnContent content = ColumnContent(col);
     int text = 0;
     for (const QChar c : QString::fromLatin1(content.Chars)) text = std::max(text, content.Length * metrics.horizontalAdvance(c));
     for (const QString& t : content.Texts) text = std::max(text, metrics.horizontalAdvance(t));
     const int margin = StringGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, StringGrid1) + 1;
-    return std::max(StringGrid1->horizontalHeader()->sectionSizeHint(col), text + 2 * margin + 1);
+    return std::max(StringGrid1->horizontalHeader()->sectionSizeHint(col), text + 2 * margin + 2);
 }
 
 void TFormHistory::setDefaultWidths() {

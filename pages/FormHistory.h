@@ -27,7 +27,7 @@ public:
 
     QTableWidget* Grid() const { return StringGrid1; }
     // A column's width when the settings hold none: its header and the widest value it can
-    // hold fit, in the grid's font; the event column is 140 pixels.
+    // hold fit, in the grid's font (for the event column, the longest text of the event table).
     int DefaultColumnWidth(int col) const;
     // The colour key of a grid row: event code and qualifier digit ("1301", "1303"), or empty
     // for a row that is painted normally.

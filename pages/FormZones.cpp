@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QAbstractItemView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -129,11 +128,12 @@ void TformZones::buildControls()
     for (int i = 0; i < LoopCount; ++i) {
         cbAdemco[i] = AddControl(Named(new QComboBox(g), Numbered("cbAdemco", i + 1), QStringLiteral("130: Тревога по зоне")));
         // Event texts run long: the field shows at least the whole default event and takes the
-        // width the row leaves; the open list shows every text whole.
+        // width the row leaves; the open list shows every text whole (FormCreate), and the tool
+        // tip the whole text of the item chosen, by the user or by code.
         cbAdemco[i]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         cbAdemco[i]->setMinimumContentsLength(10);
         cbAdemco[i]->setMinimumWidth(ComboWidthFor(cbAdemco[i], {cbAdemco[i]->property("hint").toString()}));
-        cbAdemco[i]->view()->setMinimumWidth(360);
+        connect(cbAdemco[i], &QComboBox::currentTextChanged, cbAdemco[i], &QWidget::setToolTip);
         grid->addWidget(cbAdemco[i], i + 2, Ademco);
     }
     for (int i = 0; i < LoopCount; ++i) {
@@ -182,6 +182,7 @@ void TformZones::FormCreate()
         list->clear();
         list->addItems(items);
         list->setCurrentIndex(items.isEmpty() ? -1 : 0);
+        FitListToItems(list);
     }
 }
 
@@ -196,6 +197,7 @@ int TformZones::UnlistedEventItem(int loop, const QString& code)
         list->setItemText(eventItems_, text);
     else
         list->addItem(text);
+    FitListToItems(list);
     return eventItems_;
 }
 

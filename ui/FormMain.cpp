@@ -682,18 +682,19 @@ bool TformMain::OpenPort(const QString& portName, int speedItem) {
 
 QString TformMain::OpenPortErrorText(const std::exception& error, const QString& portName) {
     QString text = QStringLiteral("Ошибка при открытии Com порта! ") + QString::fromUtf8(error.what());
-    // A serial device usually belongs to a group whose members alone may open it.
+    // A serial device usually belongs to a group whose members alone may open it. The note
+    // stands on a line of its own below the system's message.
     const auto* device = dynamic_cast<const EDeviceError*>(&error);
     if (device && device->SystemErrno == EACCES) {
         const QString path = QString::fromStdString(TCustomComm::DevicePath(portName.toStdString()));
         struct stat info {};
         const struct group* owner = ::stat(path.toLocal8Bit().constData(), &info) == 0 ? ::getgrgid(info.st_gid) : nullptr;
         if (owner)
-            text += QStringLiteral(" Устройство %1 принадлежит группе «%2»: чтобы открыть его, пользователь должен "
+            text += QStringLiteral("\nУстройство %1 принадлежит группе «%2»: чтобы открыть его, пользователь должен "
                                    "быть членом этой группы.")
                         .arg(path, QString::fromLocal8Bit(owner->gr_name));
         else
-            text += QStringLiteral(" Чтобы открыть устройство %1, пользователь должен быть членом группы, которой "
+            text += QStringLiteral("\nЧтобы открыть устройство %1, пользователь должен быть членом группы, которой "
                                    "оно принадлежит.")
                         .arg(path);
     }

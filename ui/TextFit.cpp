@@ -1,10 +1,12 @@
 #include "ui/TextFit.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -53,4 +55,18 @@ int ComboWidthFor(const QComboBox* box, const QStringList& texts)
     // An editable box's text sits in a line edit, with that edit's margins.
     text += box->isEditable() ? 2 * kEditTextMargin + 1 : 2;
     return box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(text, box->height()), box).width();
+}
+
+void FitListToItems(QComboBox* box)
+{
+    QAbstractItemView* list = box->view();
+    // The combo box's own menu-like delegate sizes its items by the list, not by their text.
+    if (!qobject_cast<QStyledItemDelegate*>(box->itemDelegate()))
+        box->setItemDelegate(new QStyledItemDelegate(box));
+    // One pixel more: a text exactly as wide as its room is drawn with its last column cut.
+    int width = list->sizeHintForColumn(box->modelColumn()) + 1 + 2 * list->frameWidth();
+    // Room for the scroll bar, which covers part of the items where the list shows one.
+    if (list->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        width += list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    list->setMinimumWidth(width);
 }

@@ -1,6 +1,7 @@
 #include "update/FormUpdateIns.h"
 
 #include "engine/Controller.h"
+#include "engine/DeviceText.h"
 #include "engine/Conversions.h"
 #include "engine/MainThread.h"
 #include "engine/UiCalls.h"
@@ -171,7 +172,7 @@ void TformUpdateIns::FormShow() {
     lbNewName->show();
     setError(QString(), Black);
     imageFault_.clear();
-    if (const TController* c = formMain.Controller()) lbOldName->setText(QString::fromLatin1(c->VersionText.c_str()));
+    if (const TController* c = formMain.Controller()) lbOldName->setText(DeviceText(c->VersionText));
     if (!memRes.VersionLine().isEmpty()) lbNewName->setText(memRes.VersionLine());
 }
 

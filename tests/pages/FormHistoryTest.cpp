@@ -450,10 +450,9 @@ TEST(HistoryPage, ColumnWidthsLiveInTheIniFile) {
     TMainWindowRig rig(DeviceEmulator::Kind::Module, false);
     auto page = [&] { return qobject_cast<TFormHistory*>(rig.Window().PageByName(QStringLiteral("FormHistory"))); };
     // Without width keys every column has its default width (which fits the column's texts in
-    // the desktop's font); the event column's is 140.
+    // the desktop's font).
     std::vector<int> defaults;
     for (int col = 0; col < 10; ++col) defaults.push_back(page()->Grid()->columnWidth(col));
-    EXPECT_EQ(defaults[4], 140);
 
     for (int col = 0; col < 10; ++col) page()->Grid()->horizontalHeader()->resizeSection(col, 33 + 7 * col);
     rig.Restart();  // the old window writes current.ini at its end

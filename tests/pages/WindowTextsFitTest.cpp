@@ -4,9 +4,12 @@
 #include "guisupport/MainWindowRig.h"
 #include "guisupport/TextRoom.h"
 
+#include "engine/MsgFile.h"
 #include "pages/FormHistory.h"
+#include "ui/QtApp.h"
 #include "ui/FormMain.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -16,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -35,6 +39,9 @@ T* Control(const TformIncl* page, const QString& name) {
     if (!control) throw std::runtime_error("no control " + name.toStdString());
     return control;
 }
+
+// Measured texts are compared with "less than" the room they get: a text exactly as wide as its
+// room is drawn with its last column cut.
 
 void ExpectFits(const QWidget* control, const QString& text) {
     EXPECT_TRUE(TextFits(control, text)) << control->objectName().toStdString() << " cuts \"" << text.toStdString()
@@ -168,18 +175,96 @@ TEST(WindowTextsFit, HistoryColumnsHoldTheirTexts) {
     ASSERT_EQ(grid->item(5, 1)->text(), "Ошибка");
     ASSERT_EQ(grid->item(2, 3)->text(), "Восстановление");
     ASSERT_EQ(grid->item(1, 5)->text(), "255");
-    // A cell keeps a margin on each side of its text.
+    // A cell keeps a margin on each side of its text, inside the grid line at its right.
     const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    auto cellRoom = [&](int col) { return grid->columnWidth(col) - 1 - 2 * margin; };
     for (int col = 0; col < TFormHistory::ColumnCount; ++col) {
         SCOPED_TRACE(col);
         EXPECT_GE(grid->columnWidth(col), grid->horizontalHeader()->sectionSizeHint(col));
-        if (col == 4) continue;  // event texts vary in length; the event column keeps its width
         for (int row = 1; row < TFormHistory::RowCount; ++row) {
             const QString text = grid->item(row, col)->text();
-            EXPECT_LE(grid->fontMetrics().horizontalAdvance(text) + 2 * margin, grid->columnWidth(col))
+            EXPECT_LT(grid->fontMetrics().horizontalAdvance(text), cellRoom(col))
                 << "row " << row << ": " << text.toStdString();
         }
+    }
+    ASSERT_EQ(grid->item(1, 4)->text(), "Тревога по зоне");
+    // The event column holds every text of the event table, restores included, whichever
+    // event the module reports.
+    ASSERT_GT(MsgFile.RowCount(), 200);
+    for (int row = 0; row < MsgFile.RowCount(); ++row) {
+        const QString text = MsgFile.Cell(row, 1);
+        EXPECT_LT(grid->fontMetrics().horizontalAdvance(text), cellRoom(4)) << text.toStdString();
     }
     ShowPage(w, "formKbds");
     ExpectShownTextsFit(w.CurrentPage());
 }
+
+// A desktop whose style and font differ from the defaults: the style opens a drop-down list as a
+// menu (Fusion) or as a plain list with a scroll bar (Windows), and the font is larger.
+class DesktopLook : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        QtApp();
+        oldStyle_ = QApplication::style()->name();
+        oldFont_ = QApplication::font();
+        QStyle* style = QStyleFactory::create(QString::fromLatin1(GetParam()));
+        if (!style) GTEST_SKIP() << "no style " << GetParam();
+        QApplication::setStyle(style);
+        QFont large = oldFont_;
+        large.setPointSizeF(oldFont_.pointSizeF() * 1.3);
+        QApplication::setFont(large);
+    }
+    void TearDown() override {
+        QApplication::setFont(oldFont_);
+        QApplication::setStyle(QStyleFactory::create(oldStyle_));
+    }
+
+private:
+    QString oldStyle_;
+    QFont oldFont_;
+};
+
+TEST_P(DesktopLook, EventListsShowEveryItemWholeAndTheChosenOneAsTheirToolTip) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    TformMain& w = rig.Window();
+    ASSERT_EQ(w.size(), DesignSize);
+    ShowPage(w, "formZones");
+    TformIncl* zones = w.CurrentPage();
+    const QString longest = QStringLiteral("455: Ошибка автоматической постановки на охрану");
+    for (int i = 1; i <= 6; ++i) {
+        SCOPED_TRACE(i);
+        auto* box = Control<QComboBox>(zones, QStringLiteral("cbAdemco%1").arg(i));
+        ASSERT_GE(box->findText(longest), 0);
+        // A code the event table lacks gets an item of its own; the list widens for it too.
+        QMetaObject::invokeMethod(zones, "UnlistedEventItem", Q_ARG(int, i),
+                                  Q_ARG(QString, QStringLiteral("9F9 и ещё длинная приписка к коду события")));
+
+        box->showPopup();
+        QAbstractItemView* view = box->view();
+        ASSERT_TRUE(WaitUntil([&] { return view->isVisible(); }, 5s));
+        // An item keeps a margin on each side of its text, within the list's viewport (a scroll
+        // bar takes its room from the viewport).
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const int room = view->viewport()->width();
+        const QFontMetrics metrics(view->font());
+        for (int k = 0; k < box->count(); ++k) {
+            const QString text = box->itemText(k);
+            EXPECT_LT(metrics.horizontalAdvance(text) + 2 * margin, room) << text.toStdString();
+        }
+        box->hidePopup();
+
+        // The closed box names its whole item in its tool tip, also when code picks the item.
+        box->setCurrentIndex(box->findText(longest));
+        EXPECT_EQ(box->toolTip(), longest);
+        box->setCurrentIndex(16);
+        EXPECT_EQ(box->toolTip(), box->currentText());
+        EXPECT_FALSE(box->toolTip().isEmpty());
+    }
+    // Restoring the defaults selects items from code as well.
+    zones->SetDefaults();
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_EQ(Control<QComboBox>(zones, QStringLiteral("cbAdemco%1").arg(i))->toolTip(), "130: Тревога по зоне");
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowTextsFit, DesktopLook, ::testing::Values("Fusion", "Windows"),
+                         [](const auto& info) { return std::string(info.param); });

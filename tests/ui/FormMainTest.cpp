@@ -705,15 +705,29 @@ TEST(MainWindow, PortTheUserMayNotOpenNamesTheDevicesGroup) {
     int status = 0;
     waitpid(child, &status, 0);
 
-    // The message of the open failure stands first; one sentence follows, naming the group and
-    // that the user must be a member of it.
-    const QString message = QString::fromStdString(text);
-    const QString failure = QStringLiteral("Ошибка при открытии Com порта! Cannot open device ") + QString::fromStdString(device);
-    ASSERT_TRUE(message.startsWith(failure + QLatin1Char(' '))) << text;
-    const QString note = message.mid(failure.size() + 1);
-    EXPECT_TRUE(note.contains(QStringLiteral("dialout"))) << text;
+    // The message of the open failure stands on the first line; one sentence follows on a line
+    // of its own, naming the device, its group and that the user must be a member of it.
+    const QStringList lines = QString::fromStdString(text).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << text;
+    EXPECT_EQ(lines[0], QStringLiteral("Ошибка при открытии Com порта! Cannot open device ") + QString::fromStdString(device))
+        << text;
+    const QString note = lines[1];
+    EXPECT_TRUE(note.startsWith(QStringLiteral("Устройство ") + QString::fromStdString(device) +
+                                QStringLiteral(" принадлежит группе «dialout»")))
+        << text;
     EXPECT_TRUE(note.contains(QStringLiteral("член"))) << text;
     EXPECT_EQ(note.count(QLatin1Char('.')) - QString::fromStdString(device).count(QLatin1Char('.')), 1) << text;
+}
+
+TEST(MainWindow, PortRefusedWithoutAKnownGroupSaysWhatToDoOnALineOfItsOwn) {
+    // The device is gone by the time its group is looked up.
+    EDeviceError refused("Cannot open device /dev/ttyGONE7", TCustomComm::ErrOpen);
+    refused.SystemErrno = EACCES;
+    const QStringList lines = TformMain::OpenPortErrorText(refused, QStringLiteral("/dev/ttyGONE7")).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Ошибка при открытии Com порта! Cannot open device /dev/ttyGONE7"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Чтобы открыть устройство /dev/ttyGONE7, пользователь должен быть членом группы")))
+        << lines[1].toStdString();
 }
 
 namespace {

@@ -198,6 +198,20 @@ TEST(UpdateOffer, DecliningKeepsTheConnection) {
     EXPECT_FALSE(hasPrefix(f.rig.Emulator().Commands(), "BL"));
 }
 
+TEST(UpdateOffer, CyrillicVersionTextShowsAsSentInWindows1251) {
+    OfferFixture f(makeImage(hexrec::Rows(4)));
+    // "VER ТОРВИКС ГРАНД 000.039", the Cyrillic letters one Windows-1251 byte each.
+    f.rig.Emulator().UpdatePanel(
+        [](PanelState& p) { p.versionText = "VER \xD2\xCE\xD0\xC2\xC8\xCA\xD1 \xC3\xD0\xC0\xCD\xC4 000.039"; });
+    const QString version = QStringLiteral("VER ТОРВИКС ГРАНД 000.039");
+    f.rig.Connect(2, QStringLiteral("0001"), QStringLiteral("000A"), QStringLiteral("9471"), QStringLiteral("9471"), false);
+    TformUpdateIns& d = f.dialog();
+    ASSERT_TRUE(WaitUntil([&] { return d.isVisible() && f.workerIdle(); }));
+    EXPECT_EQ(d.lbOldName->text(), version);
+    EXPECT_TRUE(WaitUntil([&] { return f.rig.Window().StatusText(1) == version; }))
+        << f.rig.Window().StatusText(1).toStdString();
+}
+
 TEST(UpdateOffer, ExitWhileFlashingStopsTheThreadWithoutAVerdict) {
     const auto rows = hexrec::Rows(60);
     OfferFixture f(makeImage(rows));
