@@ -1,10 +1,12 @@
 // Times command/answer transactions of the port worker against the device emulator on a
 // pseudo-terminal, and the CPU they cost, to show that the fixed pauses and the answer poll
 // dominate and that no loop spins while waiting. The further cases time the HEX viewer
-// (bench_hexviewer.h), the settings file and the CPU of the idle window (BenchCases.h).
+// (bench_hexviewer.h), the settings file, the CPU of the idle window and read-all/write-all
+// with late answers (BenchCases.h).
 //
 // Usage: bench_transactions [transactions per speed, default 100] [case ...]
-// Cases: transactions, hexviewer, ini, idle; all of them when none is named.
+// Cases: transactions, hexviewer, ini, idle, late; all of them when none is named. "late" runs
+// every link type and lateness (minutes each); "late:L" one link type, "late:L:MS" one cell.
 
 #include <sys/resource.h>
 
@@ -165,6 +167,14 @@ int main(int argc, char** argv) {
         }
         if (wanted("idle")) {
             RunIdleCase();
+            std::printf("\n");
+        }
+        for (const std::string& c : cases.empty() ? std::vector<std::string>{"late"} : cases) {
+            if (c.rfind("late", 0) != 0) continue;
+            int link = 0;
+            int lateMs = -1;
+            std::sscanf(c.c_str(), "late:%d:%d", &link, &lateMs);
+            RunLateAnswerCase(link, lateMs);
             std::printf("\n");
         }
     } catch (const std::exception& e) {
