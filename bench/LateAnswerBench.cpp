@@ -93,7 +93,7 @@ std::string Join(const std::vector<std::string>& names) {
     return out;
 }
 
-void RunCell(int linkType, int lateMs) {
+void RunCell(int linkType, int lateMs, bool slowDevice) {
     const DeviceEmulator::Kind kind = linkType == 1   ? DeviceEmulator::Kind::Module
                                       : linkType == 2 ? DeviceEmulator::Kind::Panel
                                                       : DeviceEmulator::Kind::PanelBehindModule;
@@ -102,7 +102,10 @@ void RunCell(int linkType, int lateMs) {
     PlantSettings(device);
     const PanelState panelBefore = device.Panel();
     const ModuleState moduleBefore = device.Module();
-    device.SetLateMs(lateMs);
+    if (slowDevice)
+        device.SetDelayMs(lateMs);
+    else
+        device.SetLateMs(lateMs);
 
     const Clock::time_point connectStart = Clock::now();
     rig.Connect(linkType, QStringLiteral("0001"), QStringLiteral("000A"), QStringLiteral("9471"),
@@ -139,20 +142,34 @@ void RunCell(int linkType, int lateMs) {
                 "frames %4zu, setting writes %3d | %s%s\n",
                 linkType, lateMs, connected ? "ok" : "failed", connectS, readS, unread.c_str(), writeS,
                 device.ReceivedCount(), writes, kept ? "device unchanged" : "CHANGED: ", Join(changed).c_str());
+    if (!connected) {
+        // What the failed connect sent and what came back, with times from its first request.
+        const auto frames = device.Frames();
+        std::string trace;
+        for (const auto& f : frames) {
+            const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(f.at - frames.front().at).count();
+            std::string bytes = f.bytes.substr(0, f.bytes.find('\r'));
+            trace += " " + std::to_string(ms) + (f.dir == DeviceEmulator::FrameRecord::Dir::In ? "<" : ">") + bytes;
+        }
+        std::printf("    frames (ms, < to the device, > from it):%s\n", trace.c_str());
+    }
     if (!ok) std::printf("    NOT MET\n");
     std::fflush(stdout);
 }
 
 }  // namespace
 
-void RunLateAnswerCase(int linkType, int lateMs) {
+void RunLateAnswerCase(int linkType, int lateMs, bool slowDevice) {
     QtApp();
-    std::printf("Read-all then write-all with every answer late (answers as far apart as the requests),\n"
+    std::printf("Read-all then write-all with every answer late (%s),\n"
                 "link type 1 module, 2 panel directly, 3 panel behind the module. Goal: the device keeps\n"
-                "every setting, or the connect fails and no setting is written.\n");
+                "every setting, or the connect fails and no setting is written.\n",
+                slowDevice ? "a slow device: it takes each frame only once it has answered the one before, so the "
+                             "lateness adds up"
+                           : "answers as far apart as the requests");
     std::fflush(stdout);
     const std::vector<int> links = linkType > 0 ? std::vector<int>{linkType} : std::vector<int>{1, 2, 3};
     const std::vector<int> lateness = lateMs >= 0 ? std::vector<int>{lateMs} : std::vector<int>{0, 600, 1200, 2000};
     for (int link : links)
-        for (int late : lateness) RunCell(link, late);
+        for (int late : lateness) RunCell(link, late, slowDevice);
 }

@@ -6,7 +6,8 @@
 //
 // Usage: bench_transactions [transactions per speed, default 100] [case ...]
 // Cases: transactions, hexviewer, ini, idle, late; all of them when none is named. "late" runs
-// every link type and lateness (minutes each); "late:L" one link type, "late:L:MS" one cell.
+// every link type and lateness (minutes each); "late:L" one link type, "late:L:MS" one cell;
+// "slow", "slow:L", "slow:L:MS" the same with a device that takes no frame while it answers late.
 
 #include <sys/resource.h>
 
@@ -222,11 +223,12 @@ int main(int argc, char** argv) {
             std::printf("\n");
         }
         for (const std::string& c : cases.empty() ? std::vector<std::string>{"late"} : cases) {
-            if (c.rfind("late", 0) != 0) continue;
+            const bool slow = c.rfind("slow", 0) == 0;
+            if (c.rfind("late", 0) != 0 && !slow) continue;
             int link = 0;
             int lateMs = -1;
-            std::sscanf(c.c_str(), "late:%d:%d", &link, &lateMs);
-            RunLateAnswerCase(link, lateMs);
+            std::sscanf(c.c_str() + 4, ":%d:%d", &link, &lateMs);
+            RunLateAnswerCase(link, lateMs, slow);
             std::printf("\n");
         }
     } catch (const std::exception& e) {
