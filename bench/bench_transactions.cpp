@@ -1,10 +1,13 @@
 // Times command/answer transactions of the port worker against the device emulator on a
 // pseudo-terminal, and the CPU they cost, to show that the fixed pauses and the answer poll
 // dominate and that no loop spins while waiting. The further cases time the HEX viewer
-// (bench_hexviewer.h), the settings file and the CPU of the idle window (BenchCases.h).
+// (bench_hexviewer.h), the settings file, the CPU of the idle window and read-all/write-all
+// with late answers (BenchCases.h).
 //
 // Usage: bench_transactions [transactions per speed, default 100] [case ...]
-// Cases: transactions, hexviewer, ini, idle; all of them when none is named.
+// Cases: transactions, hexviewer, ini, idle, late; all of them when none is named. "late" runs
+// every link type and lateness (minutes each); "late:L" one link type, "late:L:MS" one cell;
+// "slow", "slow:L", "slow:L:MS" the same with a device that takes no frame while it answers late.
 
 #include <sys/resource.h>
 
@@ -16,6 +19,8 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "BenchCases.h"
@@ -123,6 +128,54 @@ void RunSilentWait(int timeoutMs) {
     emulator.Stop();
 }
 
+// How long the transaction after a silent one waits for late answers, by the silent one's
+// time-out, and how soon a stop ends that wait.
+void RunDrainWaits() {
+    std::printf("The wait for late answers: a silent device leaves a 1-try transaction unanswered, then\n"
+                "answers again; the next (different) request's transaction is timed. Its own pauses\n"
+                "and answer take about %.0f ms; the rest is the wait (goal: at most 3000 ms).\n",
+                kFloorMs);
+    for (const auto& [request, timeoutMs] : {std::pair{"+0001v\r", 500}, std::pair{"+0001v\r", 1000},
+                                             std::pair{"+0001m=1\r", 4500}, std::pair{"+0001FH\r", 20000}}) {
+        DeviceEmulator emulator(DeviceEmulator::Kind::Panel);
+        emulator.Start();
+        TComPortWorker worker(emulator.SlavePath(), 0, nullptr);
+        worker.ReopenPort();
+        std::string answer;
+        emulator.SetSilent(true);
+        worker.SendReceive(request, answer, "OK", 1, timeoutMs, false, false);
+        emulator.SetSilent(false);
+        const Clock::time_point t0 = Clock::now();
+        const bool ok = worker.SendReceive("+0001b\r", answer, "OK", 3, 500, false, false);
+        std::printf("  after \"%.*s\" unanswered in %5d ms: next transaction %s in %7.1f ms\n",
+                    static_cast<int>(std::string(request).size() - 1), request, timeoutMs, ok ? "answered" : "FAILED",
+                    MsSince(t0));
+    }
+    {
+        DeviceEmulator emulator(DeviceEmulator::Kind::Panel);
+        emulator.Start();
+        TComPortWorker worker(emulator.SlavePath(), 0, nullptr);
+        worker.ReopenPort();
+        std::atomic<bool> stop{false};
+        worker.SetStopCheck([&stop] { return stop.load(); });
+        std::string answer;
+        emulator.SetSilent(true);
+        worker.SendReceive(kQuery, answer, "OK", 1, 500, false, false);
+        Clock::time_point stopAt;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            stopAt = Clock::now();
+            stop = true;
+        });
+        const bool ok = worker.SendReceive("+0001b\r", answer, "OK", 3, 500, false, false);
+        const Clock::time_point end = Clock::now();
+        stopper.join();
+        std::printf("  stopped 300 ms into that wait: the transaction %s %.1f ms after the stop, %zu request(s) sent\n",
+                    ok ? "SUCCEEDED" : "failed",
+                    std::chrono::duration<double, std::milli>(end - stopAt).count(), emulator.ReceivedCount());
+    }
+}
+
 void RunTransactionCases(int count) {
     std::printf("Port worker transactions against the panel emulator on a pseudo-terminal.\n"
                 "One try spends %d ms in each of three direction pauses (purge, transmit,\n"
@@ -136,6 +189,8 @@ void RunTransactionCases(int count) {
     RunTransactions(1, count);
     std::printf("\n");
     RunSilentWait(2000);
+    std::printf("\n");
+    RunDrainWaits();
     std::printf("\n");
 }
 
@@ -165,6 +220,15 @@ int main(int argc, char** argv) {
         }
         if (wanted("idle")) {
             RunIdleCase();
+            std::printf("\n");
+        }
+        for (const std::string& c : cases.empty() ? std::vector<std::string>{"late"} : cases) {
+            const bool slow = c.rfind("slow", 0) == 0;
+            if (c.rfind("late", 0) != 0 && !slow) continue;
+            int link = 0;
+            int lateMs = -1;
+            std::sscanf(c.c_str() + 4, ":%d:%d", &link, &lateMs);
+            RunLateAnswerCase(link, lateMs, slow);
             std::printf("\n");
         }
     } catch (const std::exception& e) {

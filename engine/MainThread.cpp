@@ -4,6 +4,7 @@
 #include "engine/EngineHost.h"
 #include "engine/OutArray.h"
 #include "engine/UiCalls.h"
+#include "link/ComPortWorker.h"
 
 #include <QVariant>
 
@@ -24,6 +25,24 @@ public:
 
 private:
     std::atomic<bool>& flag_;
+};
+
+// Lets the port worker see the controller's stop flag while this thread runs its transactions,
+// so that a disconnect ends its wait for late answers at once. The exit sequence that follows
+// on another thread runs without it.
+class TStopCheckScope {
+public:
+    TStopCheckScope(TComPortWorker* worker, const std::atomic<bool>& stop) : worker_(worker) {
+        if (worker_) worker_->SetStopCheck([&stop] { return stop.load(); });
+    }
+    ~TStopCheckScope() {
+        if (worker_) worker_->SetStopCheck({});
+    }
+    TStopCheckScope(const TStopCheckScope&) = delete;
+    TStopCheckScope& operator=(const TStopCheckScope&) = delete;
+
+private:
+    TComPortWorker* worker_;
 };
 
 QString ErrorText(std::exception_ptr error) {
@@ -119,6 +138,7 @@ void TMainThread::LeaveBootLoaderWayOut() {
 
 void TMainThread::execute() {
     TFinishedMark finished(finished_);
+    TStopCheckScope stopCheck(Controller->Dev ? Controller->Dev->Worker : nullptr, Controller->StopRequested);
     TUiCalls& ui = *host_->UiCalls();
     auto report = [this](std::exception_ptr error) {
         host_->OutArray()->AddMemo(host_->WindowControl(QStringLiteral("Memo1")), ErrorText(error), true, true);

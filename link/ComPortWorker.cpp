@@ -28,6 +28,28 @@ std::string EffectiveTerminator(const std::string& terminator) {
     return terminator.empty() ? std::string("\r") : terminator;
 }
 
+// The start of an answer to `command`: its frame mark ('+' or '%') and four address digits.
+// Empty for a request that carries no such frame.
+std::string AnswerMark(const std::string& command) {
+    if (command.size() < 6 || (command[0] != '+' && command[0] != '%')) return {};
+    return command.substr(0, 5);
+}
+
+// How many answers `text` holds: each starts at `mark` and holds the (upper-case) terminator
+// before the next mark. Without a mark nothing is counted.
+int CountAnswers(const std::string& text, const std::string& mark, const std::string& upperTerm) {
+    if (mark.empty()) return 0;
+    int count = 0;
+    size_t at = text.find(mark);
+    while (at != std::string::npos) {
+        const size_t next = text.find(mark, at + mark.size());
+        const size_t end = next == std::string::npos ? text.size() : next;
+        if (AsciiUpper(text.substr(at, end - at)).find(upperTerm) != std::string::npos) ++count;
+        at = next;
+    }
+    return count;
+}
+
 }  // namespace
 
 // The port's own line control: RTS through the component's modem-control call, the request
@@ -80,45 +102,60 @@ void TComPortWorker::ClosePortIfOpen() {
 void TComPortWorker::ReopenPort() {
     ClosePortIfOpen();
     unsettled_ = false;
+    requestsOut_ = 0;
+    heard_.clear();
+    drained_.clear();
     port_.Open();
 }
+
+void TComPortWorker::SetStopCheck(std::function<bool()> stopped) { stopCheck_ = std::move(stopped); }
 
 bool TComPortWorker::SendReceive(const std::string& command, std::string& answer,
                                  const std::string& terminator, int tries, int timeoutMs,
                                  bool strict, bool log, bool hideKey) {
     answer.clear();
     bool result = false;
-    if (!port_.Opened()) return false;
+    if (!port_.Opened() || tries <= 0) return false;
 
     const std::string term = EffectiveTerminator(terminator);
+    // A late answer to the previous transaction is dropped before this one's request goes
+    // out, never taken as this one's; the purge's log line shows it (masked when that
+    // transaction hid the key). The same request sent again may take the earlier one's late
+    // answer, as a further try of one transaction does; its own answer may then still be on
+    // its way, and the count of answers awaited goes on.
+    bool maskLate = false;
+    const bool repeat = unsettled_ && command == lastCommand_;
+    if (unsettled_ && !repeat) {
+        maskLate = settleHideKey_;
+        if (!settleLine(drained_)) return false;  // stopped or closed: nothing is sent
+    }
+    if (!repeat) {
+        requestsOut_ = 0;
+        heard_.clear();
+        answerMark_ = AnswerMark(command);
+        answerTerm_ = AsciiUpper(term);
+    }
     bool answered = false;
     bool timedOut = false;
-    bool stillUnsettled = false;
+    int sent = 0;
+    std::string heard;
     for (int attempt = 0; attempt < tries && port_.Opened(); ++attempt) {
-        // A late answer to the previous transaction is dropped here, never taken as this
-        // one's; the purge's log line shows it (masked when that transaction hid the key).
-        // The same request sent again may take the earlier one's late answer, as a further
-        // try of one transaction does; its own answer may then still be on its way.
-        std::string late;
-        bool maskLate = false;
-        if (attempt == 0 && unsettled_) {
-            if (command == lastCommand_) {
-                stillUnsettled = true;
-            } else {
-                maskLate = settleHideKey_;
-                settleLine(late);
-                if (!port_.Opened()) break;
-            }
-        }
-        PurgeInput(log, hideKey || maskLate, late);
+        if (attempt > 0 && stopped()) break;
+        std::string purged;
+        PurgeInput(log, hideKey || maskLate, attempt == 0 ? drained_ : std::string(), &purged);
+        if (attempt == 0) drained_.clear();
+        // What the first purge of a new request finds belongs to the traffic before it.
+        if (attempt > 0 || repeat) heard += purged;
         result = false;
         answer.clear();
 
         SendCommand(command);
         lastRequestAt_ = MsClock();
+        ++sent;
         if (log) WriteLog("#com<-: " + (hideKey ? MaskRequest(command) : command));
 
         answered = ReceiveUntil(answer, timeoutMs, term);
+        heard += answer;
         if (log) WriteLog("@com->: " + (hideKey ? MaskDigits(answer) : answer));
 
         if (answered) break;
@@ -126,43 +163,44 @@ bool TComPortWorker::SendReceive(const std::string& command, std::string& answer
         // Without the terminator the last try decides: any answer counts unless strict.
         result = !answer.empty() && !strict;
     }
-    if (tries > 0) {
-        lastLookAt_ = MsClock();
-        unsettled_ = timedOut || stillUnsettled;
+    if (sent > 0) {
+        requestsOut_ += sent;
+        const bool allAnswered = hear(heard);
+        unsettled_ = (timedOut || repeat) && !allAnswered;
         lastCommand_ = command;
-        settleMs_ = timeoutMs;
         settleHideKey_ = hideKey;
     }
     return answered || result;
 }
 
-void TComPortWorker::settleLine(std::string& discarded) {
-    unsettled_ = false;
-    const int quietMs = std::max(settleMs_, 0);
+bool TComPortWorker::hear(const std::string& bytes) {
+    // Only the count matters: keep the end of a line that babbles for long.
+    constexpr size_t kKeep = 65536;
+    heard_ += bytes;
+    if (heard_.size() > kKeep) heard_.erase(0, heard_.size() - kKeep);
+    return CountAnswers(heard_, answerMark_, answerTerm_) >= requestsOut_;
+}
+
+bool TComPortWorker::settleLine(std::string& discarded) {
     const uint32_t begin = MsClock();
-    // Times below are milliseconds after `begin`. Nothing has been read since the last
-    // transaction ended, so what is waiting now arrived since then; without it the line has
-    // been quiet since then, but never counted from before the end of the last request's own
-    // answer window: an answer later than that is what this wait is for.
-    int64_t quietFrom = std::max(-static_cast<int64_t>(MsElapsed(lastLookAt_, begin)),
-                                 static_cast<int64_t>(quietMs) - static_cast<int64_t>(MsElapsed(lastRequestAt_, begin)));
-    const int64_t limit = static_cast<int64_t>(quietMs) * SettleLimitTimeouts;
+    const int64_t sinceRequest = MsElapsed(lastRequestAt_, begin);
+    const int64_t end = std::min<int64_t>(LateAnswerMs - sinceRequest, SettleLimitMs);
     for (;;) {
-        if (!port_.Opened()) return;
-        const int64_t now = MsElapsed(begin, MsClock());
-        bool arrived = false;
+        if (stopped() || !port_.Opened()) return false;
+        std::string chunk;
         while (port_.Opened() && port_.InQueue(0) > 0) {
-            std::string chunk;
-            if (!port_.ReadString(chunk)) break;
-            discarded += chunk;
-            arrived = true;
+            std::string piece;
+            if (!port_.ReadString(piece)) break;
+            chunk += piece;
         }
-        // Bytes found waiting may have come any time before: count them as arriving now.
-        if (arrived) quietFrom = now;
-        if (now - quietFrom >= quietMs || now >= limit) return;
-        const int64_t left = std::min(quietFrom + quietMs, limit) - now;
-        SleepMs(static_cast<int>(std::clamp<int64_t>(left, 1, AnswerPollMs)));
+        discarded += chunk;
+        const bool clear = hear(chunk);
+        const int64_t now = MsElapsed(begin, MsClock());
+        if (clear || now >= end) break;
+        SleepMs(static_cast<int>(std::clamp<int64_t>(end - now, 1, AnswerPollMs)));
     }
+    unsettled_ = false;
+    return true;
 }
 
 void TComPortWorker::TransmitMode() {
@@ -186,10 +224,11 @@ void TComPortWorker::ReadPending(std::string& data) {
     }
 }
 
-void TComPortWorker::PurgeInput(bool log, bool hideKey, const std::string& earlier) {
+void TComPortWorker::PurgeInput(bool log, bool hideKey, const std::string& earlier, std::string* read) {
     if (!port_.Opened()) return;
     std::string discarded;
     ReadPending(discarded);
+    if (read) *read = discarded;
     discarded = earlier + discarded;
     if (log) WriteLog("$$$: " + (hideKey ? MaskDigits(discarded) : discarded));
 }

@@ -13,6 +13,7 @@
 
 #include "link/DeviceError.h"
 #include "link/LogWriter.h"
+#include "support/DeviceEmulator.h"
 #include "support/PtyPair.h"
 
 namespace {
@@ -536,7 +537,7 @@ TEST(ComPortWorkerTiming, SilentDeviceCostsTriesTimesTimeout) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Late answers: after a try timed out, the next transaction lets the line settle first
+// Late answers: after a try timed out, the next transaction drains the line first
 
 // A far end that babbles: one byte every 20 ms and never an "OK", whatever it is sent.
 class NoisyPeer {
@@ -651,13 +652,19 @@ TEST(ComPortWorkerLateAnswer, ALateKeyAnswerIsDroppedMasked) {
     EXPECT_EQ(lines[4], "#com<-: +0001v\r");
 }
 
-// How long the transaction after another one takes: on a healthy line only its own pauses,
-// after a timed-out one at most one quiet time-out more, and on a line that never goes quiet
-// the bound. Waiting for quiet would cost a whole time-out, which the allowance stays below.
-TEST(ComPortWorkerLateAnswer, SettlingCostsNothingOnAHealthyLineAndIsBounded) {
+// How long the transaction after another one takes: on a healthy line only its own pauses;
+// after a timed-out one, with nothing arriving, until LateAnswerMs after the unanswered request
+// and no longer, whatever that transaction's time-out; on a line that never goes quiet the
+// same bound.
+TEST(ComPortWorkerLateAnswer, DrainCostsNothingOnAHealthyLineAndIsBounded) {
     constexpr int kTimeoutMs = kSettleTimeoutMs;
     constexpr double kPauses = 3.0 * TComPortWorker::DirectionPauseMs;
     constexpr double kAllowance = kTimeoutMs / 2.0;
+    // From the request of a silent 1-try transaction to the start of the next one.
+    constexpr double kTryEnd = kTimeoutMs + TComPortWorker::DirectionPauseMs;
+    constexpr double kDrain = TComPortWorker::LateAnswerMs - kTryEnd;
+    static_assert(TComPortWorker::LateAnswerMs >= 2000 && TComPortWorker::LateAnswerMs <= TComPortWorker::SettleLimitMs);
+    static_assert(TComPortWorker::SettleLimitMs <= 3000);
     std::string answer;
 
     {
@@ -685,18 +692,20 @@ TEST(ComPortWorkerLateAnswer, SettlingCostsNothingOnAHealthyLineAndIsBounded) {
         const Clock::time_point start = Clock::now();
         EXPECT_TRUE(worker.SendReceive(kOtherQuery, answer, "OK", 1, kTimeoutMs, false, false));
         const double took = MsBetween(start, Clock::now());
-        // Nothing comes: one quiet time-out after the try gave up, and no more.
-        EXPECT_GE(took, kTimeoutMs + kPauses - TComPortWorker::AnswerPollMs);
-        EXPECT_LT(took, kTimeoutMs + kPauses + kAllowance);
+        EXPECT_GE(took, kDrain - TComPortWorker::AnswerPollMs + kPauses);
+        EXPECT_LT(took, kDrain + kPauses + kAllowance);
     }
     {
-        SCOPED_TRACE("silent try long ago");
+        SCOPED_TRACE("silent try of a long time-out");
+        // Its request went out longer ago than any answer is awaited: no wait at all, where a
+        // wait counted in its time-outs would last seconds.
+        constexpr int kLongTimeoutMs = TComPortWorker::LateAnswerMs + 300;
         PtyPair pty;
         TComPortWorker worker(pty.SlavePath(), 0, nullptr);
         worker.ReopenPort();
         ScriptedPeer peer(pty, {Silent(), Answer({"+0001:1OK\r"})});
-        EXPECT_FALSE(worker.SendReceive(kVersionQuery, answer, "OK", 1, kTimeoutMs, false, false));
-        std::this_thread::sleep_for(std::chrono::milliseconds(kTimeoutMs + 100));  // the line stays quiet
+        EXPECT_FALSE(worker.SendReceive(kVersionQuery, answer, "OK", 1, kLongTimeoutMs, false, false));
+        EXPECT_TRUE(worker.LineUnsettled());
         const Clock::time_point start = Clock::now();
         EXPECT_TRUE(worker.SendReceive(kOtherQuery, answer, "OK", 1, kTimeoutMs, false, false));
         EXPECT_LT(MsBetween(start, Clock::now()), kPauses + kAllowance);
@@ -713,11 +722,98 @@ TEST(ComPortWorkerLateAnswer, SettlingCostsNothingOnAHealthyLineAndIsBounded) {
         const Clock::time_point start = Clock::now();
         EXPECT_TRUE(worker.SendReceive(kOtherQuery, answer, "OK", 1, kTimeoutMs, false, false));
         const double took = MsBetween(start, Clock::now());
-        const double bound = TComPortWorker::SettleLimitTimeouts * kTimeoutMs;
-        EXPECT_GE(took, bound + kTimeoutMs + kPauses);
-        EXPECT_LT(took, bound + kTimeoutMs + kPauses + TComPortWorker::AnswerPollMs + kAllowance);  // never hangs
+        EXPECT_GE(took, kDrain - TComPortWorker::AnswerPollMs + kTimeoutMs + kPauses);
+        EXPECT_LT(took, kDrain + kTimeoutMs + kPauses + TComPortWorker::AnswerPollMs + kAllowance);  // never hangs
         EXPECT_TRUE(WaitFor([&] { return peer.Requests() == 2; }, 1s));
     }
+}
+
+// A line that delays every answer by the same time, so that the late answers of a failed
+// transaction's tries come as far apart as its requests (about 565 ms): however late, up to
+// 2 s, no answer reaches a different request. Each pair is a query whose tries give up before
+// their answers come, then another query of the same device; the second gets its own answer or
+// none. A lateness between the answers' spacing and twice that used to slip one through.
+TEST(ComPortWorkerLateAnswer, EvenlyLateAnswersNeverReachTheNextRequest) {
+    struct Run {
+        int lateMs;
+        std::vector<std::pair<bool, std::string>> results;  // per request after the first
+    };
+    std::vector<Run> runs{{600, {}}, {1200, {}}, {2000, {}}};
+    const std::vector<std::pair<std::string, std::string>> requests{{"+0001k\r", "+0001:7OK"},
+                                                                    {"+0001v\r", "+0001:VER"}};
+    // The three lines run side by side: each takes seconds of waiting and next to no work.
+    std::vector<std::thread> lines;
+    for (Run& run : runs)
+        lines.emplace_back([&run, &requests] {
+            DeviceEmulator device(DeviceEmulator::Kind::Panel);
+            device.UpdatePanel([](PanelState& p) {
+                p.sirenOffOnCancel = true;
+                p.codesCount = 7;
+            });
+            device.Start();
+            device.SetLateMs(run.lateMs);
+            TComPortWorker worker(device.SlavePath(), 0, nullptr);
+            worker.ReopenPort();
+            std::string answer;
+            worker.SendReceive("+0001yc\r", answer, "OK", 3, 500, false, false);
+            for (const auto& request : requests) {
+                const bool ok = worker.SendReceive(request.first, answer, "OK", 3, 500, false, false);
+                run.results.emplace_back(ok, answer);
+            }
+        });
+    for (std::thread& t : lines) t.join();
+
+    for (const Run& run : runs) {
+        SCOPED_TRACE("answers " + std::to_string(run.lateMs) + " ms late");
+        ASSERT_EQ(run.results.size(), requests.size());
+        for (size_t i = 0; i < requests.size(); ++i) {
+            const auto& [ok, answer] = run.results[i];
+            if (ok) {
+                EXPECT_EQ(answer.rfind(requests[i].second, 0), 0u) << requests[i].first << " took " << answer;
+            }
+            // An answer within the tries' reach is taken; 2 s is past it.
+            EXPECT_EQ(ok, run.lateMs <= 1200) << requests[i].first;
+        }
+    }
+}
+
+// The drain ends as soon as the transactions' caller is stopped, and then nothing is sent; a
+// stopped caller's failed try is not followed by another.
+TEST(ComPortWorkerLateAnswer, StopEndsTheDrainAndTheTries) {
+    PtyPair pty;
+    CollectingLog log;
+    TComPortWorker worker(pty.SlavePath(), 0, &log);
+    worker.ReopenPort();
+    ScriptedPeer peer(pty, {Silent(), Answer({"+0001:1OK\r"})});
+    std::atomic<bool> stop{false};
+    worker.SetStopCheck([&stop] { return stop.load(); });
+
+    std::string answer;
+    EXPECT_FALSE(worker.SendReceive(kVersionQuery, answer, "OK", 1, kSettleTimeoutMs, false, true));
+    std::atomic<bool> stopped{false};
+    Clock::time_point stopAt;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(200ms);
+        stopAt = Clock::now();
+        stop = true;
+        stopped = true;
+    });
+    const bool ok = worker.SendReceive(kOtherQuery, answer, "OK", 3, kSettleTimeoutMs, false, true);
+    const Clock::time_point end = Clock::now();
+    stopper.join();
+    EXPECT_FALSE(ok);
+    EXPECT_LT(MsBetween(stopAt, end), TComPortWorker::AnswerPollMs + 30.0);
+    EXPECT_TRUE(worker.LineUnsettled());  // what is still on its way awaits the next user
+    EXPECT_EQ(peer.Requests(), std::vector<std::string>{kVersionQuery});
+    EXPECT_EQ(log.Lines().size(), 3u);
+
+    // Still stopped, a request that needs no drain goes out once, not three times.
+    worker.SetStopCheck({});
+    std::this_thread::sleep_for(std::chrono::milliseconds(TComPortWorker::LateAnswerMs));
+    EXPECT_TRUE(worker.SendReceive(kOtherQuery, answer, "OK", 1, kSettleTimeoutMs, false, true));
+    worker.SetStopCheck([&stop] { return stop.load(); });
+    EXPECT_FALSE(worker.SendReceive(kVersionQuery, answer, "OK", 3, 100, false, true));
+    EXPECT_EQ(peer.Requests().size(), 3u);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -31,6 +32,7 @@ struct Faults {
     bool refuseLogin = false;
     bool garbage = false;
     int delayMs = 0;
+    int lateMs = 0;
     std::size_t chunkBytes = 0;
     int chunkGapMs = 0;
     bool noTerminator = false;
@@ -48,6 +50,7 @@ struct ForcedReply {
 struct Outgoing {
     std::string bytes;
     int delayMs = 0;
+    int lateMs = 0;  // sent this long after the frame came, meanwhile further frames are taken
     std::size_t chunkBytes = 0;
     int chunkGapMs = 0;
 };
@@ -93,6 +96,8 @@ private:
     std::string Render(const FrameRecord& in, const DeviceReply& reply);
     std::string Garbage();
     void Send(const Outgoing& out);
+    // Sends the late answers that are due; returns the ms until the next one (or `idleMs`).
+    int SendDue(int idleMs);
     bool WriteAll(const char* data, std::size_t size);
     bool WaitStop(int ms);  // true when stopping
     void Log(FrameRecord rec);  // an answer sent
@@ -104,6 +109,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> closeLine_{false};
     std::mt19937 random_{4711};
+    std::deque<std::pair<Clock::time_point, Outgoing>> late_;  // serving thread only
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -131,6 +137,7 @@ void DeviceEmulator::Impl::Start() {
     }
     stop_ = false;
     closeLine_ = false;
+    late_.clear();
     thread_ = std::thread([this] { Serve(); });
 }
 
@@ -178,8 +185,10 @@ void DeviceEmulator::Impl::Serve() {
     std::string buffer;
     char chunk[1024];
     while (!stop_) {
+        const int waitMs = SendDue(200);
+        if (stop_) break;
         pollfd fds[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        const int r = poll(fds, 2, 200);
+        const int r = poll(fds, 2, waitMs);
         if (r < 0) {
             if (errno == EINTR) continue;
             break;
@@ -251,7 +260,22 @@ void DeviceEmulator::Impl::HandleFrame(const std::string& frame) {
     }
     logChanged_.notify_all();
     if (observer) observer(in);
-    if (answer) Send(out);
+    if (!answer) return;
+    if (out.lateMs > 0)
+        late_.emplace_back(in.at + std::chrono::milliseconds(out.lateMs), out);
+    else
+        Send(out);
+}
+
+int DeviceEmulator::Impl::SendDue(int idleMs) {
+    while (!late_.empty() && !stop_) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(late_.front().first - Clock::now());
+        if (left.count() > 0) return static_cast<int>(std::min<long long>(left.count(), idleMs));
+        const Outgoing out = std::move(late_.front().second);
+        late_.pop_front();
+        Send(out);
+    }
+    return idleMs;
 }
 
 void DeviceEmulator::Impl::Send(const Outgoing& out) {
@@ -341,6 +365,7 @@ bool DeviceEmulator::Impl::Answer(const FrameRecord& in, Outgoing& out) {
         return false;
     }
     out.delayMs = faults_.delayMs;
+    out.lateMs = faults_.lateMs;
     out.chunkBytes = faults_.chunkBytes;
     out.chunkGapMs = faults_.chunkGapMs;
 
@@ -480,6 +505,10 @@ void DeviceEmulator::SetGarbage(bool on) {
 void DeviceEmulator::SetDelayMs(int ms) {
     std::lock_guard<std::mutex> lock(impl_->mutex_);
     impl_->faults_.delayMs = ms;
+}
+void DeviceEmulator::SetLateMs(int ms) {
+    std::lock_guard<std::mutex> lock(impl_->mutex_);
+    impl_->faults_.lateMs = ms;
 }
 void DeviceEmulator::SetChunks(std::size_t bytes, int gapMs) {
     std::lock_guard<std::mutex> lock(impl_->mutex_);

@@ -88,7 +88,11 @@ public:
     void SetSilent(bool on);                // read frames, answer nothing
     void SetRefuseLogin(bool on);           // "id=" answered with a refusal even for the right key
     void SetGarbage(bool on);               // answer random non-protocol bytes, never "OK"
-    void SetDelayMs(int ms);                // wait this long before every answer
+    void SetDelayMs(int ms);                // wait this long before every answer, taking no
+                                            // further frame meanwhile (a slow device)
+    void SetLateMs(int ms);                 // send every answer this long after its frame came,
+                                            // taking further frames meanwhile (a line that
+                                            // delays: answers come as far apart as requests)
     void SetChunks(std::size_t bytes, int gapMs);  // write answers in pieces; 0 bytes = whole
     void SetNoTerminator(bool on);          // answer "+AAAA:" + value + "\r\n", without "OK"
     void SetOverLong(std::size_t bytes);    // pad every answer with blanks before its "OK" to

@@ -37,3 +37,55 @@ std::string MakeContactId(const std::string& account, char qualifier, const std:
     const int check = 15 - (sum % 15);
     return msg + emu::Hex(check, 1);
 }
+
+namespace {
+
+class SettingsDiff {
+public:
+    template <typename T>
+    SettingsDiff& Field(const char* name, const T& before, const T& after) {
+        if (!(before == after)) changed.emplace_back(name);
+        return *this;
+    }
+    std::vector<std::string> changed;
+};
+
+}  // namespace
+
+std::vector<std::string> ChangedSettings(const PanelState& b, const PanelState& a) {
+    SettingsDiff d;
+    d.Field("objectNumber", b.objectNumber, a.objectNumber)
+        .Field("masterKey", b.masterKey, a.masterKey)
+        .Field("outputsControl", b.outputsControl, a.outputsControl)
+        .Field("outputsState", b.outputsState, a.outputsState)
+        .Field("restartEvent", b.restartEvent, a.restartEvent)
+        .Field("speedItem", b.speedItem, a.speedItem)
+        .Field("alarmButtons", b.alarmButtons, a.alarmButtons)
+        .Field("sirenOnPanic", b.sirenOnPanic, a.sirenOnPanic)
+        .Field("keypadLockMinutes", b.keypadLockMinutes, a.keypadLockMinutes)
+        .Field("autotestHours", b.autotestHours, a.autotestHours)
+        .Field("thresholds", b.thresholds, a.thresholds)
+        .Field("loopResistors", b.loopResistors, a.loopResistors)
+        .Field("codesCount", b.codesCount, a.codesCount)
+        .Field("codes", b.codes, a.codes)
+        .Field("programmingCode", b.programmingCode, a.programmingCode)
+        .Field("partitions", b.partitions, a.partitions)
+        .Field("sirenDuration", b.sirenDuration, a.sirenDuration)
+        .Field("eventLimit", b.eventLimit, a.eventLimit)
+        .Field("sirenOffOnCancel", b.sirenOffOnCancel, a.sirenOffOnCancel)
+        .Field("exitButtonMask", b.exitButtonMask, a.exitButtonMask)
+        .Field("zones", b.zones, a.zones);
+    return d.changed;
+}
+
+std::vector<std::string> ChangedSettings(const ModuleState& b, const ModuleState& a) {
+    SettingsDiff d;
+    d.Field("objectNumber", b.objectNumber, a.objectNumber)
+        .Field("masterKey", b.masterKey, a.masterKey)
+        .Field("speedItem", b.speedItem, a.speedItem)
+        .Field("restartEvent", b.restartEvent, a.restartEvent)
+        .Field("networkCount", b.networkCount, a.networkCount)
+        .Field("networkNumbers", b.networkNumbers, a.networkNumbers)
+        .Field("linkLossCode", b.linkLossCode, a.linkLossCode);
+    return d.changed;
+}

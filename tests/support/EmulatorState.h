@@ -119,3 +119,8 @@ std::string MakeHistoryRecord(const std::string& contactId, bool sent = true,
 // partition 2 digits, zone or user 3 digits.
 std::string MakeContactId(const std::string& account, char qualifier, const std::string& code,
                           const std::string& partition, const std::string& zone);
+
+// The settings a write can change that differ between two states of a device, by name (its
+// session state, history and boot loader left out); empty when the device kept every setting.
+std::vector<std::string> ChangedSettings(const PanelState& before, const PanelState& after);
+std::vector<std::string> ChangedSettings(const ModuleState& before, const ModuleState& after);

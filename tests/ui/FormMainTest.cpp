@@ -305,9 +305,10 @@ TEST(MainWindow, ClosingWhileStillLoggingInStopsTheWorkerCleanly) {
     rig.Window().close();
     EXPECT_FALSE(rig.Window().Connected());
     EXPECT_EQ(rig.Window().MainThread(), nullptr);
-    // The connect in progress ends within its own time-outs (login, version query), each
-    // request after a timed-out one first waiting one more time-out for the line to settle.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
+    // The login try under way runs out its time-out; every request after it would first have
+    // to wait for the line to clear, and a stopped worker sends none of them.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
+    EXPECT_THAT(rig.Emulator().ReceivedFrames(), ElementsAre("+0001id=1234"));
 }
 
 TEST(MainWindow, FailedLoginEndsInTheOrdinaryDisconnect) {
