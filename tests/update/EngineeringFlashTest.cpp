@@ -9,6 +9,7 @@
 #include "update/FormUpdateInsertion.h"
 #include "update/UpdateWindows.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -184,6 +186,49 @@ TEST_F(EngineeringFlashTest, ModuleFileOfNineRowsClosesWithTheCheckSums) {
     EXPECT_EQ(boot.Image(), image);
     EXPECT_EQ(logLines().size(), 6);
     EXPECT_EQ(progress(rig)->value(), progress(rig)->maximum());
+}
+
+TEST_F(EngineeringFlashTest, LineLostMidFlashSaysTheLineWasNotWritten) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel);
+    rig.Connect(2);
+    ASSERT_TRUE(WaitUntil([&] { return rig.Window().MainThread() && rig.Window().MainThread()->Idle(); }));
+    const Rows rows = hexrec::Rows(60);
+    const QString path = writeHex(rows);
+    // The device goes away while the flash runs on this thread: once the third line group has
+    // reached it, the line is closed from another thread.
+    DeviceEmulator& device = rig.Emulator();
+    std::thread killer([&device] {
+        device.WaitFor([](const std::vector<DeviceEmulator::FrameRecord>& frames) {
+            return std::count_if(frames.begin(), frames.end(), [](const DeviceEmulator::FrameRecord& f) {
+                       return f.dir == DeviceEmulator::FrameRecord::Dir::In && f.command.rfind("W", 0) == 0;
+                   }) >= 3;
+        }, 30s);
+        device.CloseLine();
+    });
+    const qsizetype linesBefore = rig.LogLines().size();
+    const TAnswers answers = start(rig, path);
+    killer.join();
+    EXPECT_TRUE(WaitUntil([&] { return !rig.Window().Connected(); }, 30s));
+    delete answers.Exit.data();
+    delete answers.Box.data();
+
+    const QStringList log = rig.LogLines().mid(linesBefore);
+    EXPECT_TRUE(log.contains(WriteError)) << log.join(QLatin1Char('\n')).toStdString();
+    // Nothing else is said about it, and nothing in English: no message box, and no log line
+    // besides the traffic lines ("#com<-", "@com->", "$$$") that carries a Latin letter.
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join(QLatin1Char('|')).toStdString();
+    static const QRegularExpression traffic(QStringLiteral(" (#com<-|@com->|\\$\\$\\$): "));
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    for (const QString& line : log) {
+        if (!line.contains(traffic)) {
+            EXPECT_FALSE(line.contains(latin)) << line.toStdString();
+        }
+    }
+    EXPECT_FALSE(rig.Emulator().Panel().boot.completed);
+    // The program stays usable: the busy state has ended and a new connection can be made.
+    EXPECT_TRUE(rig.Window().isEnabled());
+    EXPECT_TRUE(rig.ActionEnabled("tbtnConnect"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 struct FailureCase {
