@@ -49,6 +49,8 @@ struct AcceptCase {
     std::vector<std::string> records;  // the data records the flash is to send, in order
 };
 
+void PrintTo(const AcceptCase& c, std::ostream* os) { *os << c.name; }
+
 class HexImageAcceptTest : public ::testing::TestWithParam<AcceptCase> {};
 
 TEST_P(HexImageAcceptTest, PassesOverWhatChangesNothing) {
@@ -82,6 +84,8 @@ struct RefuseCase {
     int faultLine;        // 0: no single line is at fault
     const char* naming;   // words the message must hold to name the fault
 };
+
+void PrintTo(const RefuseCase& c, std::ostream* os) { *os << c.name; }
 
 class HexImageRefuseTest : public ::testing::TestWithParam<RefuseCase> {};
 
