@@ -4,6 +4,8 @@
 #include "engine/MainThread.h"
 #include "engine/UiCalls.h"
 #include "engine/WaitPumping.h"
+#include "link/ComPortWorker.h"
+#include "link/DeviceError.h"
 #include "link/Hex.h"
 #include "ui/FileWriteFailure.h"
 #include "ui/FormMain.h"
@@ -112,20 +114,22 @@ void TEngineeringFlash::flash(TController& c) {
     std::string answer;
     if (!module) {
         if (c.VersionText.find("BootLdr") == std::string::npos) {
-            c.SendBootCommand("BL", answer, true);
+            deviceCommand(c, [&] { return c.SendBootCommand("BL", answer, true); });
             step();
         }
     } else {
         step();
         bool erased = false;
-        for (int attempt = 0; attempt < 3 && !erased; ++attempt) erased = c.SendEraseCommand("BE", answer, true);
+        for (int attempt = 0; attempt < 3 && !erased; ++attempt)
+            erased = deviceCommand(c, [&] { return c.SendEraseCommand("BE", answer, true); });
         if (!erased) return;
     }
 
     step();
     if (!module) {
         bool erased = false;
-        for (int attempt = 0; attempt < 3 && !erased; ++attempt) erased = c.SendEraseCommand("EE", answer, true);
+        for (int attempt = 0; attempt < 3 && !erased; ++attempt)
+            erased = deviceCommand(c, [&] { return c.SendEraseCommand("EE", answer, true); });
         if (!erased) {
             addMemoLine(EraseError);
             return;
@@ -142,7 +146,7 @@ void TEngineeringFlash::flash(TController& c) {
     if (ok && !module) {
         // The group of rows 1 to 4 goes last, once: until it is written the panel stays in its
         // boot loader.
-        ok = c.SendFlashLine(firstGroup, answer, true);
+        ok = deviceCommand(c, [&] { return c.SendFlashLine(firstGroup, answer, true); });
         pause(LinePauseMs);
         if (ok) step();
     }
@@ -150,7 +154,8 @@ void TEngineeringFlash::flash(TController& c) {
         std::string closing = "EE";
         for (uint8_t sum : moduleSums_) closing += HexN(sum, 2);
         ok = false;
-        for (int attempt = 0; attempt < 3 && !ok; ++attempt) ok = c.SendEraseCommand(closing, answer, true);
+        for (int attempt = 0; attempt < 3 && !ok; ++attempt)
+            ok = deviceCommand(c, [&] { return c.SendEraseCommand(closing, answer, true); });
     }
 
     if (ok) {
@@ -192,12 +197,25 @@ bool TEngineeringFlash::sendGroup(TController& c, const std::string& command) {
     for (int attempt = 0; attempt < 3 && !good; ++attempt) {
         std::string answer;
         writeLog(command);
-        const bool sent = c.SendFlashLine(command, answer, true);
+        const bool sent = deviceCommand(c, [&] { return c.SendFlashLine(command, answer, true); });
         writeLog(TrimText(answer));
         good = GoodEcho(command, sent, answer);
         pause(LinePauseMs);
     }
     return good;
+}
+
+bool TEngineeringFlash::deviceCommand(TController& c, const std::function<bool()>& send) {
+    try {
+        return send();
+    } catch (const EDeviceError&) {
+        // The line itself failed (the device unplugged, the port gone): the command failed as
+        // it would against a silent device, and the flash ends with its own error line. The
+        // dead port is closed, so that the tries left and the exit sequence of the disconnect
+        // that ends the connection send nothing over it.
+        if (c.Dev && c.Dev->Worker) c.Dev->Worker->ClosePortIfOpen();
+        return false;
+    }
 }
 
 void TEngineeringFlash::addModuleSum(uint8_t check) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -47,6 +48,9 @@ private:
     // The group of table rows first to first + 3 as a line command; rows beyond the table count
     // as 16 x "FF". Raises TTableError when the group has no data or a cell is no hex byte.
     std::string groupCommand(int first, uint8_t& check) const;
+    // Runs one device command; a failure of the line under it fails the command (see the
+    // definition) instead of ending the flash with an exception.
+    bool deviceCommand(TController& c, const std::function<bool()>& send);
     // Up to three attempts with the echo rule, each written to 1.txt; true when one was good.
     bool sendGroup(TController& c, const std::string& command);
     void addModuleSum(uint8_t check);

@@ -1,5 +1,7 @@
 #include "update/FirmwareImage.h"
 
+#include "update/HexImageCheck.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -25,12 +27,9 @@ static void initFirmwareResources() { Q_INIT_RESOURCE(firmware); }
 TFirmwareImage::TFirmwareImage(const QStringList& lines) : lines_(lines) { parseVersion(); }
 
 TFirmwareImage TFirmwareImage::FromBytes(const QByteArray& bytes) {
-    QString text = QString::fromLatin1(bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    // A line break at the end closes the last line; it does not start another.
-    if (!lines.isEmpty() && lines.constLast().isEmpty()) lines.removeLast();
+    QStringList lines;
+    for (const std::string& line : SplitTextLines(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
+        lines << QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
     return TFirmwareImage(lines);
 }
 

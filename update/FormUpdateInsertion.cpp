@@ -103,7 +103,7 @@ void TformUpdateInsertion::ReadHexFile(const QString& fileName) {
     if (readable) {
         const QByteArray bytes = file.readAll();
         readable = file.error() == QFileDevice::NoError;
-        lines = SplitLines(bytes);
+        lines = SplitTextLines(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     }
     // The rows that the file fills are built first and shown in one pass: adding them one by
     // one would re-measure the table for every row.
@@ -114,20 +114,6 @@ void TformUpdateInsertion::ReadHexFile(const QString& fileName) {
     }
     const THexImageCheck check = CheckHexImage(lines, 1);
     imageFault_ = QString::fromStdString(check.Fault);
-}
-
-std::vector<std::string> TformUpdateInsertion::SplitLines(const QByteArray& bytes) {
-    std::vector<std::string> lines;
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0) end = bytes.size();
-        qsizetype stop = end;
-        while (stop > start && (bytes[stop - 1] == '\r' || bytes[stop - 1] == '\n')) --stop;
-        lines.emplace_back(bytes.constData() + start, static_cast<std::size_t>(stop - start));
-        start = end + 1;
-    }
-    return lines;
 }
 
 TformUpdateInsertion::THexTable TformUpdateInsertion::ReadHexTable(const std::vector<std::string>& lines) {

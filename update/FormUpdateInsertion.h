@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-class QByteArray;
 class QDialogButtonBox;
 class QGroupBox;
 class QLabel;
@@ -62,8 +61,6 @@ private:
     // The byte rows from table row 1 on.
     using THexTable = std::vector<THexRow>;
 
-    // The file's lines without their line breaks (each ended by LF, CR LF or the file's end).
-    static std::vector<std::string> SplitLines(const QByteArray& bytes);
     // The rows that the reading rule fills from the file's lines.
     static THexTable ReadHexTable(const std::vector<std::string>& lines);
     // Replaces the table's rows with these, in one pass.

@@ -24,11 +24,14 @@ std::string hex(unsigned value, int digits) {
     return text;
 }
 
-// A character as the message shows it: itself when printable, else its code.
-std::string characterText(unsigned char c) {
-    if (c == ' ') return "пробел";
-    if (c > ' ' && c < 0x7F) return std::string("«") + static_cast<char>(c) + "»";
-    return "символ с кодом " + hex(c, 2);
+// A character as a message names it: itself when printable, else its code; in the nominative
+// ("символ «G»", "пробел", "символ с кодом 0D") or the genitive ("символа «G»", "пробела",
+// "символа с кодом 0D").
+std::string characterName(unsigned char c, bool genitive) {
+    if (c == ' ') return genitive ? "пробела" : "пробел";
+    const std::string noun = genitive ? "символа " : "символ ";
+    if (c > ' ' && c < 0x7F) return noun + "«" + static_cast<char>(c) + "»";
+    return noun + "с кодом " + hex(c, 2);
 }
 
 std::string withoutLineBreak(const std::string& line) {
@@ -45,6 +48,21 @@ bool isBlank(const std::string& line) {
 
 }  // namespace
 
+std::vector<std::string> SplitTextLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(start));
+            break;
+        }
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    }
+    return lines;
+}
+
 THexImageCheck CheckHexImage(const std::vector<std::string>& lines, int firstLineNumber) {
     THexImageCheck result;
     auto fail = [&](std::size_t index, const std::string& text) {
@@ -56,6 +74,9 @@ THexImageCheck CheckHexImage(const std::vector<std::string>& lines, int firstLin
 
     bool ended = false;                     // the end-of-file record has been read
     std::size_t blank = std::string::npos;  // a blank line not yet followed by a record
+    // A data record of fewer than 16 bytes, and its byte count: it must be the last one.
+    std::size_t shortRecord = std::string::npos;
+    unsigned shortCount = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string line = withoutLineBreak(lines[i]);
         if (isBlank(line)) {
@@ -65,10 +86,12 @@ THexImageCheck CheckHexImage(const std::vector<std::string>& lines, int firstLin
         if (ended) return fail(i, "запись после записи конца файла.");
         if (blank != std::string::npos) return fail(blank, "пустая строка между записями.");
 
-        if (line[0] != ':') return fail(i, "запись должна начинаться с двоеточия, а начинается с " + characterText(line[0]) + ".");
+        if (line[0] != ':')
+            return fail(i, "запись должна начинаться с двоеточия, а начинается с " +
+                               characterName(static_cast<unsigned char>(line[0]), true) + ".");
         for (std::size_t k = 1; k < line.size(); ++k)
             if (hexDigit(line[k]) < 0)
-                return fail(i, "недопустимый символ " + characterText(static_cast<unsigned char>(line[k])) + " в позиции " +
+                return fail(i, "недопустимый " + characterName(static_cast<unsigned char>(line[k]), false) + " в позиции " +
                                    std::to_string(k + 1) + ".");
         if (line.size() < 11) return fail(i, "запись короче 11 знаков.");
 
@@ -86,14 +109,22 @@ THexImageCheck CheckHexImage(const std::vector<std::string>& lines, int firstLin
 
         switch (type) {
         case Data: {
-            if (count != RecordBytes)
-                return fail(i, "запись данных должна содержать 16 байтов, а содержит " + std::to_string(count) + ".");
+            if (shortRecord != std::string::npos)
+                return fail(shortRecord, "запись данных должна содержать 16 байтов, а содержит " +
+                                             std::to_string(shortCount) +
+                                             ": короче может быть только последняя запись данных.");
+            if (count == 0 || count > RecordBytes)
+                return fail(i, "запись данных должна содержать от 1 до 16 байтов, а содержит " + std::to_string(count) + ".");
             if (result.DataRecords.size() == MaxDataRecords) return fail(i, "данные выходят за пределы 64 КБ.");
             const unsigned expected = static_cast<unsigned>(result.DataRecords.size()) * RecordBytes;
             if (address != expected)
                 return fail(i, "запись данных по адресу " + hex(address, 4) + ", а ожидался адрес " + hex(expected, 4) +
                                    ": записи данных должны идти подряд по 16 байтов с адреса 0000.");
             result.DataRecords.push_back(line);
+            if (count < RecordBytes) {
+                shortRecord = i;
+                shortCount = count;
+            }
             break;
         }
         case EndOfFile:

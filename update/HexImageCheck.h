@@ -1,21 +1,24 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The whole-image check that runs before the first boot-loader command of a flash.
 //
 // The boot loader numbers the records it is sent by their position: the n-th data record is
 // written to flash address n * 16. So an image suits only when its data records are 16-byte
-// records laid one after another from address 0, and every line is a well-formed Intel HEX
-// record (':' + byte count + four-digit address + record type + data + checksum, all
+// records laid one after another from address 0 -- the last of them may be shorter, as a
+// compiler writes an image whose size is no multiple of 16 -- and every line is a well-formed
+// Intel HEX record (':' + byte count + four-digit address + record type + data + checksum, all
 // hexadecimal, the length matching the byte count, the bytes summing to 0 modulo 256).
 //
 // Records that change nothing for such an image are passed over: an extended segment or linear
 // address record of 0000, a start-address record, the end-of-file record, and blank lines after
 // it or at the end. Anything else refuses the image: another record type, a non-zero extended
-// address, a data record out of place or of another length, a record after the end-of-file
-// record, a blank line between records, an image without data records.
+// address, a data record out of place, without data or longer than 16 bytes, a data record
+// after a shorter one, a record after the end-of-file record, a blank line between records, an
+// image without data records.
 //
 // Plain C++ with no dependencies, so that it can be tested and fuzzed on its own.
 struct THexImageCheck {
@@ -25,12 +28,17 @@ struct THexImageCheck {
     // The number of the faulty line as the user counts the lines of the text; 0 when the image
     // suits or the fault belongs to no single line.
     int FaultLine = 0;
-    // The data records in address order, each the line as it stands: record k holds the 16
-    // bytes from address k * 16.
+    // The data records in address order, each the line as it stands: record k holds the bytes
+    // from address k * 16, 16 of them except in the last record.
     std::vector<std::string> DataRecords;
 
     bool Ok() const { return Fault.empty(); }
 };
+
+// The lines of a text, each ended by CR LF, CR or LF alike (or by the text's end); a line end
+// at the very end closes the last line and starts none. Firmware images and HEX files are
+// split this way on every path that reads them.
+std::vector<std::string> SplitTextLines(std::string_view text);
 
 // Checks the record lines of an image. `firstLineNumber` is the number of lines[0] in the text
 // the user sees (1 for a HEX file; 2 for an embedded image, whose line 1 is its version line).

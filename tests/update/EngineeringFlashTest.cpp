@@ -1,143 +1,29 @@
 // The service menu's engineering flashing: the HEX viewer's table flashed from the main window
 // against the emulator's boot loader, every line attempt recorded in "1.txt".
-#include "HexRecords.h"
-#include "guisupport/MainWindowRig.h"
+#include "FlashFixtures.h"
 #include "engine/Controller.h"
 #include "engine/MainThread.h"
 #include "ui/FormMain.h"
-#include "update/EngineeringFlash.h"
-#include "update/FormUpdateInsertion.h"
-#include "update/UpdateWindows.h"
 
+#include <QApplication>
 #include <QDialog>
-#include <QDir>
-#include <QFile>
-#include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 using namespace std::chrono_literals;
+using hexrec::Flat;
+using hexrec::Slice;
 
 namespace {
 
+using Rows = hexrec::ByteRows;
+
 const QString WriteError = QStringLiteral("ОШИБКА! Прошивка не обновлена! Не удалось записать строку из файла прошивки.");
-
-using Rows = std::vector<std::vector<uint8_t>>;
-
-Rows slice(const Rows& rows, std::size_t from, std::size_t to) {
-    return {rows.begin() + static_cast<long>(std::min(from, rows.size())),
-            rows.begin() + static_cast<long>(std::min(to, rows.size()))};
-}
-
-std::vector<uint8_t> flat(const Rows& rows) {
-    std::vector<uint8_t> bytes;
-    for (const auto& row : rows) bytes.insert(bytes.end(), row.begin(), row.end());
-    return bytes;
-}
-
-// The engineering flash with the real window: a temporary current folder for "1.txt", a HEX
-// file of `rows` byte rows, the viewer answered with that file (or with none) and OK.
-class EngineeringFlashTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        oldCurrent_ = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(cwd_.path()));
-    }
-    void TearDown() override { QDir::setCurrent(oldCurrent_); }
-
-    // The rows as 16-byte data records from address 0 and the end-of-file record; as most
-    // compilers write them, `compilerFraming` adds an extended-address record of 0000 first and a
-    // start-address record before the end.
-    QString writeHex(const Rows& rows, bool compilerFraming = false) {
-        std::vector<std::string> lines;
-        if (compilerFraming) lines.push_back(":020000040000FA");
-        for (std::size_t r = 0; r < rows.size(); ++r) lines.push_back(hexrec::Record(static_cast<int>(r * 16), rows[r]));
-        if (compilerFraming) lines.push_back(hexrec::Record(0, {0x00, 0x00, 0x01, 0x00}, 5));
-        lines.push_back(hexrec::EndOfFile());
-        return writeLines(lines);
-    }
-
-    QString writeLines(const std::vector<std::string>& lines) {
-        const QString path = files_.filePath(QStringLiteral("fw.hex"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        for (const std::string& line : lines) file.write((line + "\r\n").c_str());
-        return path;
-    }
-
-    // Runs the command: the viewer reads `hexPath` (none when empty) and closes with OK; the
-    // exit-mode window of the disconnect that ends the connection, and a message box, are
-    // answered. Returns the commands the device received during the flash.
-    std::vector<std::string> run(TMainWindowRig& rig, const QString& hexPath) {
-        const TAnswers answers = start(rig, hexPath);
-        // The finishing steps end the connection through the queued disconnect.
-        EXPECT_TRUE(WaitUntil([&] { return !rig.Window().Connected(); }, 30s));
-        delete answers.Box.data();
-        delete answers.Exit.data();
-        // The disconnect's exit sequence ("rb" to a panel, "qt" to a module) is not part of
-        // the flash.
-        auto commands = rig.Emulator().Commands();
-        while (!commands.empty() && (commands.back() == "rb" || commands.back() == "qt")) commands.pop_back();
-        return commands;
-    }
-
-    // The answerers of the windows the command may open; a test deletes those it no longer needs.
-    struct TAnswers {
-        QPointer<QTimer> Box;
-        QPointer<QTimer> Exit;
-    };
-    // Starts the command on a cleared device log: the viewer reads `hexPath` (none when empty)
-    // and closes with OK; the next message box and exit-mode window will be answered.
-    TAnswers start(TMainWindowRig& rig, const QString& hexPath) {
-        AnswerNextModal("TformUpdateInsertion", [hexPath](QWidget* w) {
-            auto* viewer = static_cast<TformUpdateInsertion*>(w);
-            if (!hexPath.isEmpty()) viewer->ReadHexFile(hexPath);
-            viewer->accept();
-        });
-        TAnswers answers{answerMessageBox(),
-                         AnswerNextModal("TformExitMessage", [](QWidget* w) { static_cast<QDialog*>(w)->accept(); }, 60s)};
-        rig.Emulator().ClearLog();
-        rig.Window().mnuUpdateClick();
-        return answers;
-    }
-
-    // Notes the caption and text of the next message box and closes it.
-    QPointer<QTimer> answerMessageBox() {
-        messages_.clear();
-        captions_.clear();
-        return AnswerNextModal("QMessageBox", [this](QWidget* w) {
-            captions_ << w->windowTitle();
-            messages_ << static_cast<QMessageBox*>(w)->text();
-            static_cast<QMessageBox*>(w)->accept();
-        }, 60s);
-    }
-
-    QStringList logLines() const {
-        QFile file(QDir(cwd_.path()).filePath(TEngineeringFlash::LogFileName()));
-        if (!file.open(QIODevice::ReadOnly)) return {QStringLiteral("<no 1.txt>")};
-        return QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-    static QProgressBar* progress(TMainWindowRig& rig) {
-        return qobject_cast<QProgressBar*>(rig.Window().WindowControl(QStringLiteral("RzProgressBar1")));
-    }
-
-    QStringList messages_;
-    QStringList captions_;
-
-private:
-    QTemporaryDir cwd_;
-    QTemporaryDir files_;
-    QString oldCurrent_;
-};
 
 TEST_F(EngineeringFlashTest, PanelFileOfFiveRowsSendsRowFiveThenTheFirstGroupOnce) {
     TMainWindowRig rig(DeviceEmulator::Kind::Panel);
@@ -146,11 +32,11 @@ TEST_F(EngineeringFlashTest, PanelFileOfFiveRowsSendsRowFiveThenTheFirstGroupOnc
     const auto commands = run(rig, writeHex(rows, true));
 
     // Rows 6 to 8 are in the table but empty: the group at row 5 carries row 5 alone.
-    const std::string group5 = hexrec::Group(4, slice(rows, 4, 5));
-    EXPECT_EQ(commands, (std::vector<std::string>{"BL", "EE", group5, hexrec::Group(0, slice(rows, 0, 4))}));
+    const std::string group5 = hexrec::Group(4, Slice(rows, 4, 5));
+    EXPECT_EQ(commands, (std::vector<std::string>{"BL", "EE", group5, hexrec::Group(0, Slice(rows, 0, 4))}));
     const BootState boot = rig.Emulator().Panel().boot;
     EXPECT_TRUE(boot.completed);
-    EXPECT_EQ(boot.Image(), flat(rows));
+    EXPECT_EQ(boot.Image(), Flat(rows));
     // Two lines for the one attempt of row 5's group; the first group is not recorded.
     EXPECT_EQ(logLines(), (QStringList{QString::fromStdString(group5), QStringLiteral("+0001004OK")}));
     EXPECT_EQ(progress(rig)->maximum(), (9 - 1) / 4 + 103);
@@ -166,24 +52,67 @@ TEST_F(EngineeringFlashTest, ModuleFileOfNineRowsClosesWithTheCheckSums) {
     const auto commands = run(rig, writeHex(rows));
 
     // Groups at rows 1, 5 and 9; the third is row 9 and three rows of 16 x "FF".
-    Rows third = slice(rows, 8, 9);
+    Rows third = Slice(rows, 8, 9);
     third.insert(third.end(), 3, std::vector<uint8_t>(16, 0xFF));
-    const uint8_t c1 = hexrec::Xor(flat(slice(rows, 0, 4)));
-    const uint8_t c2 = hexrec::Xor(flat(slice(rows, 4, 8)));
-    const uint8_t c3 = hexrec::Xor(flat(third));
+    const uint8_t c1 = hexrec::Xor(Flat(Slice(rows, 0, 4)));
+    const uint8_t c2 = hexrec::Xor(Flat(Slice(rows, 4, 8)));
+    const uint8_t c3 = hexrec::Xor(Flat(third));
     char sums[9];
     std::snprintf(sums, sizeof sums, "%02X%02X0000", c1 ^ c2, c3);
-    EXPECT_EQ(commands, (std::vector<std::string>{"BE", hexrec::Group(0, slice(rows, 0, 4)),
-                                                  hexrec::Group(4, slice(rows, 4, 8)), hexrec::Group(8, third),
+    EXPECT_EQ(commands, (std::vector<std::string>{"BE", hexrec::Group(0, Slice(rows, 0, 4)),
+                                                  hexrec::Group(4, Slice(rows, 4, 8)), hexrec::Group(8, third),
                                                   std::string("EE") + sums}));
     const BootState boot = rig.Emulator().Module().boot;
     EXPECT_TRUE(boot.completed);
     EXPECT_EQ(boot.closingCheck, sums);
-    std::vector<uint8_t> image = flat(rows);
+    std::vector<uint8_t> image = Flat(rows);
     image.insert(image.end(), 48, 0xFF);
     EXPECT_EQ(boot.Image(), image);
     EXPECT_EQ(logLines().size(), 6);
     EXPECT_EQ(progress(rig)->value(), progress(rig)->maximum());
+}
+
+TEST_F(EngineeringFlashTest, LineLostMidFlashSaysTheLineWasNotWritten) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel);
+    rig.Connect(2);
+    ASSERT_TRUE(WaitUntil([&] { return rig.Window().MainThread() && rig.Window().MainThread()->Idle(); }));
+    const Rows rows = hexrec::Rows(60);
+    const QString path = writeHex(rows);
+    // The device goes away while the flash runs on this thread: once the third line group has
+    // reached it, the line is closed from another thread.
+    DeviceEmulator& device = rig.Emulator();
+    std::thread killer([&device] {
+        device.WaitFor([](const std::vector<DeviceEmulator::FrameRecord>& frames) {
+            return std::count_if(frames.begin(), frames.end(), [](const DeviceEmulator::FrameRecord& f) {
+                       return f.dir == DeviceEmulator::FrameRecord::Dir::In && f.command.rfind("W", 0) == 0;
+                   }) >= 3;
+        }, 30s);
+        device.CloseLine();
+    });
+    const qsizetype linesBefore = rig.LogLines().size();
+    const TAnswers answers = start(rig, path);
+    killer.join();
+    EXPECT_TRUE(WaitUntil([&] { return !rig.Window().Connected(); }, 30s));
+    delete answers.Exit.data();
+    delete answers.Box.data();
+
+    const QStringList log = rig.LogLines().mid(linesBefore);
+    EXPECT_TRUE(log.contains(WriteError)) << log.join(QLatin1Char('\n')).toStdString();
+    // Nothing else is said about it, and nothing in English: no message box, and no log line
+    // besides the traffic lines ("#com<-", "@com->", "$$$") that carries a Latin letter.
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join(QLatin1Char('|')).toStdString();
+    static const QRegularExpression traffic(QStringLiteral(" (#com<-|@com->|\\$\\$\\$): "));
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    for (const QString& line : log) {
+        if (!line.contains(traffic)) {
+            EXPECT_FALSE(line.contains(latin)) << line.toStdString();
+        }
+    }
+    EXPECT_FALSE(rig.Emulator().Panel().boot.completed);
+    // The program stays usable: the busy state has ended and a new connection can be made.
+    EXPECT_TRUE(rig.Window().isEnabled());
+    EXPECT_TRUE(rig.ActionEnabled("tbtnConnect"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 struct FailureCase {
@@ -204,7 +133,7 @@ TEST_P(EngineeringFailureTest, EndsTheConnection) {
     TMainWindowRig rig(DeviceEmulator::Kind::Panel);
     if (c.bootLoader) rig.Emulator().SetBootLoader(true);
     const Rows rows = hexrec::Rows(std::max(c.rows, 0));
-    const std::string group5 = hexrec::Group(4, slice(rows, 4, 5));
+    const std::string group5 = hexrec::Group(4, Slice(rows, 4, 5));
     if (c.badEcho) rig.Emulator().SetReply(group5, "+0001999OK\r\n");
     // A device answering from its boot loader leaves the disconnect button disabled: wait for
     // the idle worker instead.

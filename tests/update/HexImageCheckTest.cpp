@@ -49,6 +49,8 @@ struct AcceptCase {
     std::vector<std::string> records;  // the data records the flash is to send, in order
 };
 
+void PrintTo(const AcceptCase& c, std::ostream* os) { *os << c.name; }
+
 class HexImageAcceptTest : public ::testing::TestWithParam<AcceptCase> {};
 
 TEST_P(HexImageAcceptTest, PassesOverWhatChangesNothing) {
@@ -66,7 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"SegmentRecordsAndNoEndOfFile", join({{SegmentAddress0}, rows(2), {SegmentStart}}), rows(2)},
         AcceptCase{"LineBreaksLeftOn", {rows(1)[0] + "\r\n", hexrec::EndOfFile() + "\n"}, rows(1)},
         AcceptCase{"LowerCaseDigits", {lower(rows(2)[0]), lower(rows(2)[1])}, {lower(rows(2)[0]), lower(rows(2)[1])}},
-        AcceptCase{"Whole64KB", join({{LinearAddress0}, rows(4096), {hexrec::EndOfFile()}}), rows(4096)}),
+        AcceptCase{"Whole64KB", join({{LinearAddress0}, rows(4096), {hexrec::EndOfFile()}}), rows(4096)},
+        // A size that is no multiple of 16 ends in a shorter record, up to the top of 64 KB.
+        AcceptCase{"64KBLess8Bytes",
+                   join({{LinearAddress0}, rows(4095), {Record(0xFFF0, Bytes(8, 4095)), LinearStart, hexrec::EndOfFile()}}),
+                   join({rows(4095), {Record(0xFFF0, Bytes(8, 4095))}})},
+        AcceptCase{"OneShortRecord", {Record(0x0000, {0x11, 0x22, 0x33, 0x44}), hexrec::EndOfFile()},
+                   {Record(0x0000, {0x11, 0x22, 0x33, 0x44})}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefuseCase {
@@ -76,6 +84,8 @@ struct RefuseCase {
     int faultLine;        // 0: no single line is at fault
     const char* naming;   // words the message must hold to name the fault
 };
+
+void PrintTo(const RefuseCase& c, std::ostream* os) { *os << c.name; }
 
 class HexImageRefuseTest : public ::testing::TestWithParam<RefuseCase> {};
 
@@ -111,9 +121,25 @@ INSTANTIATE_TEST_SUITE_P(
                    "длина записи"},
         RefuseCase{"EightByteRecord", {Record(0x00, Bytes(8, 0)), Record(0x08, Bytes(8, 1))}, 1, 1,
                    "должна содержать 16 байтов, а содержит 8"},
+        // Only the last data record may be short: one followed by more data is named.
+        RefuseCase{"ShortRecordBeforeAFullOne",
+                   join({rows(1), {Record(0x10, Bytes(8, 1)), Record(0x20, Bytes(16, 2)), hexrec::EndOfFile()}}), 1, 2,
+                   "должна содержать 16 байтов, а содержит 8: короче может быть только последняя запись данных"},
+        RefuseCase{"ShortRecordThenAnExtendedAddressAndData",
+                   {Record(0x00, Bytes(4, 0)), LinearAddress0, Record(0x10, Bytes(16, 1))}, 1, 1, "а содержит 4"},
+        RefuseCase{"LongerThan16Bytes", {Record(0x00, Bytes(32, 0))}, 1, 1, "от 1 до 16 байтов, а содержит 32"},
+        RefuseCase{"DataRecordWithoutData", {rows(1)[0], Record(0x10, {})}, 1, 2, "от 1 до 16 байтов, а содержит 0"},
         RefuseCase{"BadChecksum", join({rows(3), {badChecksum(Record(0x30, Bytes(16, 3)))}}), 1, 4,
                    "неверная контрольная сумма"},
         RefuseCase{"NoColon", {rows(1)[0].substr(1)}, 1, 1, "двоеточия"},
+        // A character is named in whole words: by itself, as a blank, or by its code.
+        RefuseCase{"StartsWithALetter", {"X" + rows(1)[0]}, 1, 1, "двоеточия, а начинается с символа «X»."},
+        RefuseCase{"StartsWithABlank", {" " + rows(1)[0]}, 1, 1, "двоеточия, а начинается с пробела."},
+        RefuseCase{"StartsWithAControlCharacter", {"\x01" + rows(1)[0]}, 1, 1,
+                   "двоеточия, а начинается с символа с кодом 01."},
+        RefuseCase{"BlankInside", {withCharacter(rows(1)[0], 4, ' ')}, 1, 1, "недопустимый пробел в позиции 5."},
+        RefuseCase{"CarriageReturnInside", {rows(1)[0] + "\r" + rows(2)[1]}, 1, 1,
+                   "недопустимый символ с кодом 0D в позиции 44."},
         RefuseCase{"ShorterThanARecord", {":0000"}, 1, 1, "короче 11"},
         RefuseCase{"AddressGap", {Record(0x00, Bytes(16, 0)), Record(0x20, Bytes(16, 2))}, 1, 2,
                    "адресу 0020, а ожидался адрес 0010"},

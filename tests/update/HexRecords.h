@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -51,6 +52,20 @@ inline std::vector<std::vector<uint8_t>> Rows(int count) {
     std::vector<std::vector<uint8_t>> rows;
     for (int r = 0; r < count; ++r) rows.push_back(Bytes(16, r));
     return rows;
+}
+
+using ByteRows = std::vector<std::vector<uint8_t>>;
+
+// Rows from..to (to excluded), as far as there are rows.
+inline ByteRows Slice(const ByteRows& rows, std::size_t from, std::size_t to) {
+    return {rows.begin() + static_cast<long>(std::min(from, rows.size())),
+            rows.begin() + static_cast<long>(std::min(to, rows.size()))};
+}
+
+inline std::vector<uint8_t> Flat(const ByteRows& rows) {
+    std::vector<uint8_t> bytes;
+    for (const auto& row : rows) bytes.insert(bytes.end(), row.begin(), row.end());
+    return bytes;
 }
 
 // The line group command as the boot loader expects it, built here on its own.

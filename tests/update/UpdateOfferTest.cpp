@@ -1,12 +1,8 @@
 // The offered firmware update end to end: the real window offscreen, the update dialog and its
 // flashing thread against the emulator's boot loader.
-#include "HexRecords.h"
-#include "guisupport/MainWindowRig.h"
+#include "FlashFixtures.h"
 #include "engine/MainThread.h"
 #include "ui/FormMain.h"
-#include "update/FirmwareImage.h"
-#include "update/FormUpdateIns.h"
-#include "update/UpdateWindows.h"
 
 #include <QAction>
 #include <QDialog>
@@ -39,16 +35,6 @@ QStringList makeImage(const std::vector<std::vector<uint8_t>>& rows, bool compil
     return lines;
 }
 
-std::vector<uint8_t> flat(const std::vector<std::vector<uint8_t>>& rows) {
-    std::vector<uint8_t> bytes;
-    for (const auto& row : rows) bytes.insert(bytes.end(), row.begin(), row.end());
-    return bytes;
-}
-
-std::vector<std::vector<uint8_t>> slice(const std::vector<std::vector<uint8_t>>& rows, std::size_t from, std::size_t to) {
-    return {rows.begin() + static_cast<long>(from), rows.begin() + static_cast<long>(std::min(to, rows.size()))};
-}
-
 long countOf(const std::vector<std::string>& commands, const std::string& command) {
     return std::count(commands.begin(), commands.end(), command);
 }
@@ -64,17 +50,6 @@ QPointer<QTimer> noteConnectDialogs(bool& shown) {
         static_cast<QDialog*>(w)->reject();
     }, 60s);
 }
-
-struct OfferFixture {
-    explicit OfferFixture(const QStringList& image) {
-        rig.SetFirmwareImages(TFirmwareImage(image), TFirmwareImage());
-    }
-    TformUpdateIns& dialog() { return rig.UpdateWindows().formUpdateIns(); }
-    int mode() { return rig.Window().UpdateMode; }
-    bool workerIdle() { return rig.Window().MainThread() && rig.Window().MainThread()->Idle(); }
-
-    TMainWindowRig rig{DeviceEmulator::Kind::Panel};
-};
 
 TEST(UpdateOffer, FlashesTheImageAndReconnectsWithTheStoredSettings) {
     // Nine data records: groups from records 5 and 9, then records 1 to 4. The extended-address
@@ -104,11 +79,11 @@ TEST(UpdateOffer, FlashesTheImageAndReconnectsWithTheStoredSettings) {
     EXPECT_EQ(commands[0], "BL");
     EXPECT_EQ(commands[1], "EE");
     EXPECT_EQ(std::vector<std::string>(commands.begin() + 2, commands.end()),
-              (std::vector<std::string>{hexrec::Group(4, slice(rows, 4, 8)), hexrec::Group(8, slice(rows, 8, 12)),
-                                        hexrec::Group(0, slice(rows, 0, 4))}));
+              (std::vector<std::string>{hexrec::Group(4, hexrec::Slice(rows, 4, 8)), hexrec::Group(8, hexrec::Slice(rows, 8, 12)),
+                                        hexrec::Group(0, hexrec::Slice(rows, 0, 4))}));
     const BootState boot = f.rig.Emulator().Panel().boot;
     EXPECT_TRUE(boot.completed);
-    EXPECT_EQ(boot.Image(), flat(rows));
+    EXPECT_EQ(boot.Image(), hexrec::Flat(rows));
 
     EXPECT_EQ(d.lbError->text(), QStringLiteral("Перепрошивка успешно завершена!"));
     EXPECT_TRUE(d.lbError->styleSheet().contains(QStringLiteral("#008000")));
@@ -173,6 +148,27 @@ TEST(UpdateOffer, BootLoaderDeviceWithAFailedLineAsksForTheSettingsOnExit) {
     EXPECT_FALSE(d.isVisible());
     EXPECT_TRUE(f.rig.Window().isEnabled());
     EXPECT_FALSE(f.rig.Window().Connected());
+}
+
+TEST(UpdateOffer, AShortRecordAtLineFiveIsSentWithItsOwnBytes) {
+    // Four records of 16 bytes, then one of the bytes 11 22 33 44 at image line 5: its group is
+    // W, 0004, a colon, the four bytes, a colon and the check 44. The first group's echo is
+    // refused, so the flashing ends there without the final wait.
+    QStringList image = makeImage(hexrec::Rows(4));
+    image.insert(5, QString::fromStdString(hexrec::Record(0x40, {0x11, 0x22, 0x33, 0x44})));
+    OfferFixture f(image);
+    f.rig.Emulator().SetReply(hexrec::Group(0, hexrec::Rows(4)), "+0001999OK\r\n");
+    f.rig.Connect(2, QStringLiteral("0001"), QStringLiteral("000A"), QStringLiteral("9471"), QStringLiteral("9471"), false);
+    TformUpdateIns& d = f.dialog();
+    ASSERT_TRUE(WaitUntil([&] { return d.isVisible() && f.workerIdle(); }));
+    f.rig.Emulator().ClearLog();
+    d.btnUpdateVer->click();
+    ASSERT_TRUE(WaitUntil([&] { return !d.Flashing(); }, 30s));
+
+    const auto commands = f.rig.Emulator().Commands();
+    ASSERT_GE(commands.size(), 3u);
+    EXPECT_EQ(commands[2], "W0004:11223344:44");
+    EXPECT_EQ(f.rig.Emulator().Panel().boot.groups.at(4), "11223344");
 }
 
 TEST(UpdateOffer, DecliningKeepsTheConnection) {
