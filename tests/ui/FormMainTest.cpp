@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QTemporaryFile>
 #include <QSet>
 #include <QTimer>
 #include <QFile>
@@ -344,7 +343,7 @@ TEST(MainWindow, FailedWriteOfCurrentIniKeepsTheOldFileAndShowsTheMessage) {
     QDir(path).removeRecursively();
 }
 
-TEST(MainWindow, StartRemovesTheTemporaryFilesOfAnInterruptedSave) {
+TEST(MainWindow, StartRemovesOnlyTheProgramsOwnTemporaryFiles) {
     TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
     rig.Window().close();  // current.ini and windows.ini are written now
     const QString folder = rig.Folder();
@@ -353,29 +352,34 @@ TEST(MainWindow, StartRemovesTheTemporaryFilesOfAnInterruptedSave) {
         current.WriteString("formCommon", "etObjN", "0042");
         ASSERT_TRUE(current.UpdateFile());
     }
-    // What a save cut short leaves: the file's name with ".XXXXXX", here one named by the same
-    // generator the writer uses and two typed out.
-    QTemporaryFile generated(folder + "current.ini.XXXXXX");
-    generated.setAutoRemove(false);
-    ASSERT_TRUE(generated.open());
-    const QString generatedName = QFileInfo(generated.fileName()).fileName();
-    generated.close();
-    const QStringList leftovers{generatedName, "current.ini.AbCdEf", "windows.ini.qWeRtY"};
-    // Anything else stays: other files, other lengths, digits, another letter case.
-    const QStringList others{"current.ini.AbCdE",   "current.ini.AbCdEfG", "current.ini.AbC1Ef",
-                             "Current.ini.AbCdEf",  "settings.ini.AbCdEf", "Messages.txt.AbCdEf",
-                             "current.ini.bak",     "current.iniAbCdEfG",  "xcurrent.ini.AbCdEf"};
+    // What a save cut short leaves: the file's name, the program's mark and six letters.
+    const QStringList leftovers{"current.ini.torvix-tmp-AbCdEf", "windows.ini.torvix-tmp-qWeRtY"};
+    // Anything else stays: a user's copies (also of six letters after the dot), other files,
+    // other lengths, digits, another letter case.
+    const QStringList others{"current.ini.backup",
+                             "current.ini.before",
+                             "windows.ini.backup",
+                             "current.ini.AbCdEf",
+                             "current.ini.torvix-tmp-AbCdE",
+                             "current.ini.torvix-tmp-AbCdEfG",
+                             "current.ini.torvix-tmp-AbC1Ef",
+                             "Current.ini.torvix-tmp-AbCdEf",
+                             "current.ini.TORVIX-TMP-AbCdEf",
+                             "settings.ini.torvix-tmp-AbCdEf",
+                             "Messages.txt.torvix-tmp-AbCdEf",
+                             "xcurrent.ini.torvix-tmp-AbCdEf",
+                             "current.ini.bak"};
     for (const QString& name : leftovers + others) {
         QFile f(folder + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
         f.write("[formCommon]\netObjN=9999\n");
     }
-    ASSERT_TRUE(QDir().mkpath(folder + "windows.ini.ZyXwVu"));  // a folder is not one of them
+    ASSERT_TRUE(QDir().mkpath(folder + "windows.ini.torvix-tmp-ZyXwVu"));  // a folder is not one of them
 
     rig.Restart();
     for (const QString& name : leftovers) EXPECT_FALSE(QFileInfo::exists(folder + name)) << name.toStdString();
     for (const QString& name : others) EXPECT_TRUE(QFileInfo::exists(folder + name)) << name.toStdString();
-    EXPECT_TRUE(QFileInfo(folder + "windows.ini.ZyXwVu").isDir());
+    EXPECT_TRUE(QFileInfo(folder + "windows.ini.torvix-tmp-ZyXwVu").isDir());
     EXPECT_TRUE(QFileInfo::exists(folder + "current.ini"));
     EXPECT_EQ(rig.Window().PageByName("formCommon")->FindControl("etObjN")->property("text").toString(), "0042");
 }
