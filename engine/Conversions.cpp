@@ -65,3 +65,21 @@ QString DurationText(uint32_t seconds)
         text += QStringLiteral("%1 мин ").arg(m);
     return text + QStringLiteral("%1 сек ").arg(s);
 }
+
+bool NetworkNumberText(const QString& text, QString& number)
+{
+    if (text.size() != 4)
+        return false;
+    for (const QChar c : text)
+        if (!(c >= u'0' && c <= u'9') && !(c >= u'A' && c <= u'F') && !(c >= u'a' && c <= u'f'))
+            return false;
+    number = text.toUpper();
+    return true;
+}
+
+QString QuotedValue(const QString& value)
+{
+    constexpr qsizetype kShown = 20;
+    return QStringLiteral("«") + (value.size() > kShown ? value.left(kShown) + QStringLiteral("…") : value) +
+           QStringLiteral("»");
+}
