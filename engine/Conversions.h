@@ -22,5 +22,9 @@ QString DurationText(uint32_t seconds);
 // digits of other scripts).
 bool NetworkNumberText(const QString& text, QString& number);
 
+// A zone's event code as the panel takes it: three hexadecimal digits, given back in upper
+// case ("9a7" gives "9A7"). False for any other text.
+bool EventCodeText(const QString& text, QString& code);
+
 // A value as a log line quotes it: between « and », cut short after 20 characters.
 QString QuotedValue(const QString& value);
