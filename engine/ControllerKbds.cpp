@@ -1,6 +1,7 @@
 #include "engine/Controller.h"
 #include "engine/DeviceText.h"
 
+#include "engine/Conversions.h"
 #include "engine/EngineHost.h"
 #include "engine/FirmwareVersion.h"
 #include "engine/MsgFile.h"
@@ -86,12 +87,21 @@ void TController::WriteKbds() {
     });
     if (!taken) return;
 
-    // The module's own number must not stand in its list.
+    // Only network numbers go out, and the module's own number must not stand in its list.
     QStringList list;
-    for (const QString& cell : cells)
-        if (cell != ownNumber) list << cell;
+    bool ownFound = false;
+    for (int r = 1; r <= cells.size(); ++r) {
+        QString number;
+        if (!NetworkNumberText(cells[r - 1], number))
+            logLine(QStringLiteral("Номер Торвикс %1 в строке %2 не записан: нужны четыре шестнадцатеричные цифры")
+                        .arg(QuotedValue(cells[r - 1]), QString::number(r)));
+        else if (number == ownNumber)
+            ownFound = true;
+        else
+            list << number;
+    }
+    if (ownFound) Out()->AddMsg(QStringLiteral("Номер Торвикс совпадает с номером RS485 и будет удален из списка!"));
     if (list.size() != cells.size()) {
-        Out()->AddMsg(QStringLiteral("Номер Торвикс совпадает с номером RS485 и будет удален из списка!"));
         QueueControl(page, QStringLiteral("etKBSNum"), QString::number(list.size()));
         if (grid) {
             for (int r = 1; r <= list.size(); ++r) Out()->AddGrid(grid, list[r - 1], r, EntryColumn);

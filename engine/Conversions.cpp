@@ -65,3 +65,36 @@ QString DurationText(uint32_t seconds)
         text += QStringLiteral("%1 мин ").arg(m);
     return text + QStringLiteral("%1 сек ").arg(s);
 }
+
+namespace {
+
+// The text as `digits` hexadecimal digits in upper case; false for any other text.
+bool HexDigitsText(const QString& text, qsizetype digits, QString& upper)
+{
+    if (text.size() != digits)
+        return false;
+    for (const QChar c : text)
+        if (!(c >= u'0' && c <= u'9') && !(c >= u'A' && c <= u'F') && !(c >= u'a' && c <= u'f'))
+            return false;
+    upper = text.toUpper();
+    return true;
+}
+
+}  // namespace
+
+bool NetworkNumberText(const QString& text, QString& number)
+{
+    return HexDigitsText(text, 4, number);
+}
+
+bool EventCodeText(const QString& text, QString& code)
+{
+    return HexDigitsText(text, 3, code);
+}
+
+QString QuotedValue(const QString& value)
+{
+    constexpr qsizetype kShown = 20;
+    return QStringLiteral("«") + (value.size() > kShown ? value.left(kShown) + QStringLiteral("…") : value) +
+           QStringLiteral("»");
+}

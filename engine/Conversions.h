@@ -16,3 +16,15 @@ int32_t TextToAdc(const QString& text);
 // Seconds as days, hours, minutes and seconds, starting at the first non-zero unit, each
 // number followed by its unit between blanks: 3600 gives "1 ч 0 мин 0 сек ".
 QString DurationText(uint32_t seconds);
+
+// A network number as the module takes it: four hexadecimal digits, given back in upper case
+// ("00a1" gives "00A1"). False for any other text (other lengths, signs, letters beyond F,
+// digits of other scripts).
+bool NetworkNumberText(const QString& text, QString& number);
+
+// A zone's event code as the panel takes it: three hexadecimal digits, given back in upper
+// case ("9a7" gives "9A7"). False for any other text.
+bool EventCodeText(const QString& text, QString& code);
+
+// A value as a log line quotes it: between « and », cut short after 20 characters.
+QString QuotedValue(const QString& value);

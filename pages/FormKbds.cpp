@@ -1,5 +1,6 @@
 #include "pages/FormKbds.h"
 
+#include "engine/Conversions.h"
 #include "engine/MsgFile.h"
 #include "pages/FormKbdConfig.h"
 #include "ui/IniFile.h"
@@ -200,7 +201,30 @@ void TformKbds::ClearPage() {
 
 void TformKbds::LoadFromIni(TIniFile& ini) {
     TformIncl::LoadFromIni(ini);
-    for (int r = 1; r <= MaxEntries; ++r) SetCell(1, r, ini.ReadString(KbdSection, QString::number(r), EmptyEntry));
+    // The entries are the rows up to the count. Each must be a network number as the module
+    // takes it; any other is left out, so the entries after it move up and the count is that
+    // of the entries kept. Rows beyond the count are no entries and load as they stand.
+    int count = 0;
+    if (!DecimalCount(etKBSNum->text(), count) || count < 0 || count > MaxEntries) {
+        ReportRefused(ini, QStringLiteral("количество Торвикс %1 не загружено: нужно число от 0 до %2")
+                               .arg(QuotedValue(etKBSNum->text()), QString::number(MaxEntries)));
+        count = Count();
+    }
+    QStringList entries;
+    for (int r = 1; r <= count; ++r) {
+        const QString text = ini.ReadString(KbdSection, QString::number(r), EmptyEntry);
+        QString number;
+        if (NetworkNumberText(text, number))
+            entries << number;
+        else
+            ReportRefused(ini, QStringLiteral("номер Торвикс %1 в строке %2 не загружен: нужны четыре шестнадцатеричные цифры")
+                                   .arg(QuotedValue(text), QString::number(r)));
+    }
+    for (int r = 1; r <= MaxEntries; ++r)
+        SetCell(1, r, r <= entries.size() ? entries[r - 1]
+                      : r <= count        ? EmptyEntry
+                                          : ini.ReadString(KbdSection, QString::number(r), EmptyEntry));
+    SetCount(static_cast<int>(entries.size()));
 }
 
 void TformKbds::SaveToIni(TIniFile& ini) {

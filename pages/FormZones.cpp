@@ -11,9 +11,11 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include "engine/Conversions.h"
 #include "engine/MsgFile.h"
 #include "pages/LoopRules.h"
 #include "pages/ThreeDigitEdit.h"
+#include "ui/IniFile.h"
 #include "ui/TextFit.h"
 
 namespace {
@@ -199,6 +201,40 @@ int TformZones::UnlistedEventItem(int loop, const QString& code)
         list->addItem(text);
     FitListToItems(list);
     return eventItems_;
+}
+
+void TformZones::LoadFromIni(TIniFile& ini)
+{
+    TformIncl::LoadFromIni(ini);
+    const QString section = objectName();
+    for (int loop = 1; loop <= LoopCount; ++loop) {
+        const QString key = Numbered("cbAdemcoCode", loop);
+        if (!ini.ValueExists(section, key))
+            continue;
+        const QString text = ini.ReadString(section, key, QString());
+        QString code;
+        if (!EventCodeText(text, code)) {
+            ReportRefused(ini, QStringLiteral("код события %1 шлейфа %2 не загружен: нужны три шестнадцатеричные цифры")
+                                   .arg(QuotedValue(text), QString::number(loop)));
+            continue;
+        }
+        const int item = MsgFile.FindWithoutRestore(code + QLatin1Char('1'));
+        cbAdemco[loop - 1]->setCurrentIndex(item >= 0 ? item : UnlistedEventItem(loop, code));
+    }
+}
+
+void TformZones::SaveToIni(TIniFile& ini)
+{
+    TformIncl::SaveToIni(ini);
+    const QString section = objectName();
+    for (int loop = 1; loop <= LoopCount; ++loop) {
+        const QComboBox* list = cbAdemco[loop - 1];
+        const QString key = Numbered("cbAdemcoCode", loop);
+        if (list->currentIndex() >= eventItems_)
+            ini.WriteString(section, key, list->currentText().left(3));
+        else
+            ini.DeleteKey(section, key);
+    }
 }
 
 void TformZones::cbRazdNumChange(int loop)

@@ -24,6 +24,14 @@ public:
     // The base clearing, then every loop back to partition 1 as a normal, closed, instant loop
     // with the factory event item, and the rules for partitions 1..6.
     void ClearPage() override;
+    // The base load; then a loop whose event code the file keeps beside the list position
+    // (key cbAdemcoCode + loop, written for a code the event table lacks) shows that code. A
+    // position means nothing in another session or beside another panel's missing code; the
+    // code does. A kept text that is no event code is named in the log pane.
+    void LoadFromIni(TIniFile& ini) override;
+    // The base save; then, for each loop showing a code the event table lacks, that code
+    // beside the list position (the key is removed for the other loops).
+    void SaveToIni(TIniFile& ini) override;
     // The hint defaults, then the factory values of both the zones and the partitions page.
     void SetDefaults() override;
 

@@ -1,9 +1,11 @@
 #include "ui/FormIncl.h"
 
+#include <QFileInfo>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "ui/FormPersistence.h"
+#include "ui/IniFile.h"
 
 TformIncl::TformIncl(const QString& name, QWidget* parent) : QWidget(parent)
 {
@@ -60,4 +62,10 @@ void TformIncl::BuildNameIndex()
 QObject* TformIncl::FindControl(const QString& name) const
 {
     return index_.value(name.toCaseFolded(), nullptr);
+}
+
+void TformIncl::ReportRefused(const TIniFile& ini, const QString& text)
+{
+    const QString file = QFileInfo(ini.FileName()).fileName();
+    emit LogLine(file.isEmpty() ? text : file + QStringLiteral(": ") + text);
 }

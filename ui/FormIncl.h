@@ -51,6 +51,14 @@ public:
     // A named object of the page, the letter case ignored; nullptr when absent.
     QObject* FindControl(const QString& name) const;
 
+signals:
+    // A line for the log pane, such as a value of a file that the page did not take.
+    void LogLine(const QString& text);
+
+protected:
+    // Says in the log pane that a value of `ini` was not taken: the file's name, then `text`.
+    void ReportRefused(const TIniFile& ini, const QString& text);
+
 private:
     QScrollArea* scrollBox_;
     QWidget* content_;

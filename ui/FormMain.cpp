@@ -30,6 +30,7 @@
 #include "ui/HotSpotSplitter.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -57,7 +58,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -166,6 +169,9 @@ TformMain::TformMain(const QString& folder, TPageFactory pageFactory, QWidget* p
     });
 
     pages_ = pageFactory(pagePane_);
+    // A page's lines (values of a file it did not take) reach the log pane in turn with the rest.
+    for (TformIncl* page : pages_)
+        connect(page, &TformIncl::LogLine, this, [this](const QString& text) { FOutArray->AddMemo(Memo1, text, true, true); });
     for (TformIncl* page : pages_) page->LoadFromIni(*FIniFile);
     applyServicePhrase(install.ServicePhrase);
     for (TformIncl* page : pages_) EmbedPage(page);
@@ -919,14 +925,38 @@ void TformMain::showEvent(QShowEvent* event) {
     }
 }
 
+std::optional<QRect> TformMain::FitBounds(qint64 left, qint64 top, qint64 right, qint64 bottom, const QRect& available) {
+    if (right <= left || bottom <= top || available.isEmpty()) return std::nullopt;
+    const qint64 width = std::min<qint64>(right - left, available.width());
+    const qint64 height = std::min<qint64>(bottom - top, available.height());
+    const qint64 x = std::clamp<qint64>(left, available.left(), available.left() + available.width() - width);
+    const qint64 y = std::clamp<qint64>(top, available.top(), available.top() + available.height() - height);
+    return QRect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height));
+}
+
 void TformMain::restoreBounds() {
     TIniFile ini(folder_ + QStringLiteral("windows.ini"));
     if (!ini.ReadBool(BoundsSection, QStringLiteral("Saved"), false)) return;
-    const int left = ini.ReadInteger(BoundsSection, QStringLiteral("Left"), x());
-    const int top = ini.ReadInteger(BoundsSection, QStringLiteral("Top"), y());
-    const int right = ini.ReadInteger(BoundsSection, QStringLiteral("Right"), x() + width());
-    const int bottom = ini.ReadInteger(BoundsSection, QStringLiteral("Bottom"), y() + height());
-    if (right > left && bottom > top) setGeometry(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+    const qint64 left = ini.ReadInteger(BoundsSection, QStringLiteral("Left"), x());
+    const qint64 top = ini.ReadInteger(BoundsSection, QStringLiteral("Top"), y());
+    const qint64 right = ini.ReadInteger(BoundsSection, QStringLiteral("Right"), x() + width());
+    const qint64 bottom = ini.ReadInteger(BoundsSection, QStringLiteral("Bottom"), y() + height());
+    // The screen the bounds lie on, or the window's own when they lie on none (a screen since
+    // taken away, or bounds of no screen at all); the frame stays on it too, as far as it is
+    // known yet.
+    const auto middle = [](qint64 a, qint64 b) {
+        return static_cast<int>(std::clamp<qint64>(a + (b - a) / 2, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
+    };
+    QScreen* onScreen = QGuiApplication::screenAt(QPoint(middle(left, right), middle(top, bottom)));
+    if (!onScreen) onScreen = screen();
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QRect available = onScreen ? onScreen->availableGeometry().adjusted(client.left() - frame.left(), client.top() - frame.top(),
+                                                                              client.right() - frame.right(),
+                                                                              client.bottom() - frame.bottom())
+                                     : QRect();
+    if (const std::optional<QRect> bounds = FitBounds(left, top, right, bottom, available)) setGeometry(*bounds);
     if (ini.ReadBool(BoundsSection, QStringLiteral("Maximized"), false)) setWindowState(windowState() | Qt::WindowMaximized);
 }
 

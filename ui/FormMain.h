@@ -4,11 +4,13 @@
 #include <QList>
 #include <QFileDialog>
 #include <QMainWindow>
+#include <QRect>
 
 #include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,11 @@ public:
 
     void DisableControls();
     void EnableControls();
+
+    // The window's bounds as windows.ini keeps them (Right and Bottom one past the last pixel)
+    // brought onto the available area of a screen: at most its size, moved inside it. None when
+    // they are no rectangle or there is no area, which leaves the window where it is.
+    static std::optional<QRect> FitBounds(qint64 left, qint64 top, qint64 right, qint64 bottom, const QRect& available);
 
     // The log pane's lines as the "Сохранить" button writes them (Windows-1251, CR LF).
     static QByteArray LogFileBytes(const QString& text);

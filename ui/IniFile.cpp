@@ -6,8 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStringDecoder>
+
+#include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -144,22 +149,51 @@ QString TIniFile::ToText() const
 bool TIniFile::UpdateFile()
 {
     error_.clear();
-    QSaveFile file(fileName_);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error_ = FileWriteFailure(fileName_, file.error());
+    // A link is followed: the file it points to is the one replaced.
+    QString target = fileName_;
+    const QFileInfo info(fileName_);
+    if (info.isSymLink())
+        target = info.exists() ? info.canonicalFilePath() : info.symLinkTarget();
+    const QFileInfo existing(target);
+
+    // The new content goes into a file of the program's own name beside the old one, created
+    // afresh (never one that is there already) with the permissions new files get.
+    QFile file;
+    for (int attempt = 0; attempt < 64 && !file.isOpen(); ++attempt) {
+        file.setFileName(TemporaryName(target));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !file.exists())
+            break;
+    }
+    if (!file.isOpen()) {
+        error_ = FileWriteFailure(fileName_, QFileDevice::OpenError);
         return false;
     }
+    auto discard = qScopeGuard([&] { file.remove(); });
+    if (existing.exists())
+        file.setPermissions(existing.permissions());
     const QByteArray bytes = ToText().toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        error_ = FileWriteFailure(fileName_, file.error());
-        file.cancelWriting();
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
+        error_ = FileWriteFailure(fileName_, file.error() == QFileDevice::NoError ? QFileDevice::WriteError : file.error());
         return false;
     }
-    if (!file.commit()) {
-        error_ = FileWriteFailure(fileName_, file.error());
+    file.close();
+    // Renaming replaces the old file in one step: a reader sees the old content or the new.
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
+        error_ = FileWriteFailure(fileName_, QFileDevice::RenameError);
         return false;
     }
+    discard.dismiss();
     return true;
+}
+
+QString TIniFile::TemporaryName(const QString& fileName)
+{
+    QString name = fileName + TemporaryMark;
+    for (int i = 0; i < 6; ++i) {
+        const int letter = QRandomGenerator::global()->bounded(52);
+        name += QLatin1Char(static_cast<char>(letter < 26 ? 'A' + letter : 'a' + (letter - 26)));
+    }
+    return name;
 }
 
 size_t TIniFile::Section::position(QStringView key) const
@@ -206,10 +240,11 @@ void TIniFile::Section::reindex()
 
 int TIniFile::RemoveInterruptedWrites(const QString& fileName)
 {
-    // The writer's temporary file takes the file's name and ".XXXXXX", each X a letter.
+    // Only the writer's own temporary files: the file's name, the program's mark and six
+    // letters. A user's copy beside it ("current.ini.backup") is never one of them.
     const QFileInfo file(fileName);
-    const QRegularExpression temporary(QStringLiteral("\\A") + QRegularExpression::escape(file.fileName()) +
-                                       QStringLiteral("\\.[A-Za-z]{6}\\z"));
+    const QRegularExpression temporary(QStringLiteral("\\A") + QRegularExpression::escape(file.fileName() + TemporaryMark) +
+                                       QStringLiteral("[A-Za-z]{6}\\z"));
     int removed = 0;
     for (const QFileInfo& entry : file.dir().entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
         if (temporary.match(entry.fileName()).hasMatch() && QFile::remove(entry.filePath()))

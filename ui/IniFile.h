@@ -54,14 +54,15 @@ public:
     void EraseSection(const QString& section);
 
     // Writes the whole content to the file: into a temporary file in the same folder, then
-    // renamed over the old one, so a failed write leaves the old file as it was. False on
+    // renamed over the old one, so a failed write leaves the old file as it was. The temporary
+    // file is named after the file, the program's mark and six letters
+    // ("current.ini.torvix-tmp-AbCdEf"), a name no user picks for a copy of the file. False on
     // failure, with the reason in ErrorString().
     bool UpdateFile();
     const QString& ErrorString() const { return error_; }
 
-    // Removes what an interrupted UpdateFile() of that file left in its folder: the temporary
-    // file the new content was being written to, named after the file with a dot and six
-    // letters appended ("current.ini.AbCdEf"). Returns how many were removed.
+    // Removes what an interrupted UpdateFile() of that file left in its folder: its temporary
+    // files, and nothing else. Returns how many were removed.
     static int RemoveInterruptedWrites(const QString& fileName);
 
     // The text UpdateFile() writes: each section's lines followed by one empty line.
@@ -73,6 +74,10 @@ public:
     static bool ParseInteger(const QString& text, int& value);
 
 private:
+    static constexpr QLatin1String TemporaryMark{".torvix-tmp-"};
+    // A name for the temporary file of an UpdateFile() of that file.
+    static QString TemporaryName(const QString& fileName);
+
     // One line of the text that opens a section (its name) or sets a key (name and value).
     struct TLine {
         enum { Header, Key } kind;

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
@@ -290,6 +291,25 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCase{"OnlyOwnNumber", {"000A"}, {}, true}, WriteCase{"Empty", {}, {}, false}),
     TestName<WriteCase>);
 
+// Entries that are not four hexadecimal digits never reach the module: each is named in the log
+// pane and left out, and the page shows the list as written; lower-case digits go out in upper case.
+TEST(KbdsWrite, EntriesThatAreNoNetworkNumberAreNotSent) {
+    KbdsOnModule m;
+    m.Kbds().SetList({"0001", "zz", "12345", QStringLiteral("Ж001"), "1", "00a1", "-1", "0x12", QStringLiteral("１２３４")});
+    m.Run(&TformMain::tbtnWriteClick, "AF=");
+
+    EXPECT_EQ(m.CommandsStartingWith('K'), (std::vector<std::string>{"K00=0001", "K01=00A1"}));
+    EXPECT_EQ(m.Emu().Module().networkCount, 2);
+    const auto counts = m.CommandsStartingWith('k');
+    EXPECT_EQ(counts, std::vector<std::string>{"k=02"});
+    EXPECT_EQ(m.Kbds().CountText(), QStringLiteral("2"));
+    EXPECT_EQ(m.Kbds().List(), (QStringList{"0001", "00A1"}));
+    const QStringList lines = m.Rig().LogLines();
+    for (const QString& value : {QStringLiteral("zz"), QStringLiteral("12345"), QStringLiteral("Ж001"), QStringLiteral("1"),
+                                 QStringLiteral("-1"), QStringLiteral("0x12"), QStringLiteral("１２３４")})
+        EXPECT_EQ(lines.filter(QStringLiteral("«") + value + QStringLiteral("»")).size(), 1) << value.toStdString();
+}
+
 struct CountTextCase {
     std::string name;
     QString countText;
@@ -500,6 +520,90 @@ TEST(KbdsPage, SettingsFileRoundTrip) {
     ASSERT_TRUE(saved.UpdateFile());
     rig.Window().LoadSettingsFile(file);
     EXPECT_EQ(kbds.List(), QStringList(list.mid(0, 6)) << "0000");
+}
+
+// [KBDNUMS] from a settings file or from current.ini at start: an entry of four hexadecimal
+// digits is taken (in upper case), any other is dropped and named in the log pane, and the
+// count is that of the entries kept.
+TEST(KbdsPage, EntriesFromAFileAreChecked) {
+    const struct {
+        QString value;
+        QString taken;  // empty: dropped
+    } entries[] = {
+        {"0001", "0001"},
+        {"zz", {}},
+        {"12345", {}},
+        {QStringLiteral("Ж001"), {}},
+        {"1", {}},
+        {"00a1", "00A1"},
+        {"-1", {}},
+        {"FfFe", "FFFE"},
+        {"0x12", {}},
+        {"+123", {}},
+        {QStringLiteral("１２３４"), {}},
+        {"", {}},
+        {"0000", "0000"},
+    };
+    QStringList kept;
+    QStringList dropped;
+    for (const auto& e : entries) (e.taken.isEmpty() ? dropped : kept) << (e.taken.isEmpty() ? e.value : e.taken);
+    auto writeEntries = [&](TIniFile& ini, const QString& count) {
+        ini.WriteString(QStringLiteral("formKbds"), QStringLiteral("etKBSNum"), count);
+        int row = 0;
+        for (const auto& e : entries) ini.WriteString(QStringLiteral("KBDNUMS"), QString::number(++row), e.value);
+    };
+    // The log pane's lines that quote a value.
+    auto linesNaming = [](TMainWindowRig& rig, const QString& value) {
+        return rig.LogLines().filter(QStringLiteral("«") + value + QStringLiteral("»"));
+    };
+    const QString countText = QString::number(std::size(entries));
+
+    for (const bool atStart : {false, true}) {
+        SCOPED_TRACE(atStart ? "current.ini" : "settings file");
+        TMainWindowRig rig(DeviceEmulator::Kind::Module, false);
+        QString file = rig.Folder() + QStringLiteral("settings.ini");
+        if (atStart) {
+            rig.Window().close();
+            file = rig.Folder() + QStringLiteral("current.ini");
+        }
+        {
+            TIniFile ini(file);
+            writeEntries(ini, countText);
+            ASSERT_TRUE(ini.UpdateFile());
+        }
+        if (atStart)
+            rig.Restart();
+        else
+            rig.Window().LoadSettingsFile(file);
+        TKbdsDriver kbds(rig.Window());
+        EXPECT_EQ(kbds.CountText(), QString::number(kept.size()));
+        EXPECT_EQ(kbds.List(), kept);
+        EXPECT_TRUE(WaitUntil([&] { return !linesNaming(rig, dropped.back()).isEmpty(); }, 5s));
+        for (const QString& value : dropped) {
+            const QStringList lines = linesNaming(rig, value);
+            ASSERT_EQ(lines.size(), 1) << value.toStdString();
+            EXPECT_TRUE(lines.front().contains(QFileInfo(file).fileName())) << lines.front().toStdString();
+        }
+        for (const auto& e : entries) {
+            if (!e.taken.isEmpty()) {
+                EXPECT_TRUE(linesNaming(rig, e.value).isEmpty()) << e.value.toStdString();
+            }
+        }
+    }
+
+    // A count that is no number: nothing is an entry, the count shows 0 and the log pane says why.
+    TMainWindowRig rig(DeviceEmulator::Kind::Module, false);
+    const QString file = rig.Folder() + QStringLiteral("settings.ini");
+    {
+        TIniFile ini(file);
+        writeEntries(ini, QStringLiteral("x1"));
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    rig.Window().LoadSettingsFile(file);
+    TKbdsDriver kbds(rig.Window());
+    EXPECT_EQ(kbds.CountText(), QStringLiteral("0"));
+    EXPECT_TRUE(WaitUntil([&] { return !linesNaming(rig, QStringLiteral("x1")).isEmpty(); }, 5s));
+    for (const QString& value : dropped) EXPECT_TRUE(linesNaming(rig, value).isEmpty()) << value.toStdString();
 }
 
 TEST(KbdsPage, ClearingAndDefaults) {

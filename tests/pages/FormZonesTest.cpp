@@ -3,6 +3,7 @@
 #include "PanelPagesDriver.h"
 
 #include "engine/MsgFile.h"
+#include "ui/IniFile.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -641,6 +642,92 @@ TEST(ZonesRoundTrip, ReadThenWriteGivesThePanelItsZonesBack) {
     std::array<std::string, 6> expected = zones;
     expected[4] = "00513101";
     EXPECT_EQ(d.Emu().Panel().zones, expected);
+}
+
+// A code the table does not hold, saved in a settings file or current.ini, comes back as that
+// code wherever the file is loaded: in a new session, where the list has no item for it, and on
+// another panel, whose own missing code holds that place in the list.
+struct TUnlistedFileCase {
+    std::string name;
+    // After panel A's zones were read (and its file saved, `file` its path): what happens until
+    // the page is written.
+    std::function<void(TPanelPages&, const QString& file)> then;
+};
+
+class ZonesUnlistedCodeInAFile : public testing::TestWithParam<TUnlistedFileCase> {};
+
+TEST_P(ZonesUnlistedCodeInAFile, LoadsBackAsTheSameCode) {
+    const std::array<std::string, 6> panelA{"0111301E", "01211001", "01399901", "01412005", "00513107", "0169A7FE"};
+    TPanelPages d;
+    d.Emu().UpdatePanel([&](PanelState& s) { s.zones = panelA; });
+    d.ShowZones();
+    d.Run(&TformMain::tbtnReadClick);
+    const QString file = d.Rig().Folder() + QStringLiteral("panelA.ini");
+    ASSERT_TRUE(d.Window().SaveSettingsFile(file));
+
+    GetParam().then(d, file);
+    EXPECT_EQ(d.ZList("cbAdemco", 3)->currentText(), QStringLiteral("999: нет в таблице событий"));
+    EXPECT_EQ(d.ZList("cbAdemco", 6)->currentText(), QStringLiteral("9A7: нет в таблице событий"));
+    d.Emu().UpdatePanel([](PanelState& s) { s.zones.fill("22622222"); });
+    d.Run(&TformMain::tbtnWriteClick);
+    EXPECT_EQ(d.Emu().Panel().zones, panelA);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, ZonesUnlistedCodeInAFile,
+    testing::Values(TUnlistedFileCase{"SettingsFileInANewSession",
+                                      [](TPanelPages& d, const QString& file) {
+                                          d.Rig().Restart();
+                                          d.Rig().Connect(2);
+                                          d.ShowZones();
+                                          d.Window().N1Click();
+                                          d.Window().LoadSettingsFile(file);
+                                      }},
+                    TUnlistedFileCase{"CurrentIniAfterARestart",
+                                      [](TPanelPages& d, const QString&) {
+                                          d.Rig().Restart();
+                                          d.Rig().Connect(2);
+                                          d.ShowZones();
+                                      }},
+                    TUnlistedFileCase{"SettingsFileOnAnotherPanel",
+                                      [](TPanelPages& d, const QString& file) {
+                                          // Panel B has missing codes of its own on loops 3 and 5.
+                                          d.Emu().UpdatePanel([](PanelState& s) {
+                                              s.zones = {"0111301E", "01211001", "01399801", "01412000", "00599701", "01613000"};
+                                          });
+                                          d.Run(&TformMain::tbtnReadClick);
+                                          ASSERT_EQ(d.ZList("cbAdemco", 3)->currentText(), QStringLiteral("998: нет в таблице событий"));
+                                          d.Window().LoadSettingsFile(file);
+                                          EXPECT_EQ(d.ZList("cbAdemco", 5)->currentText().left(3), QStringLiteral("131"));
+                                      }}),
+    CaseName<TUnlistedFileCase>);
+
+// The code a file keeps beside a loop's list position: a code of the table selects its item, a
+// missing one its own item, and a text that is no event code is named in the log pane and the
+// position loads as in a file without it.
+TEST(ZonesCodeKey, CodeKeptBesideThePositionIsChecked) {
+    TPanelPages d(false);
+    d.Window().N1Click();
+    const int item120 = d.ZList("cbAdemco", 1)->findText(QStringLiteral("120:"), Qt::MatchStartsWith);
+    ASSERT_GE(item120, 0);
+    const QString file = d.Rig().Folder() + QStringLiteral("handmade.ini");
+    {
+        TIniFile ini(file);
+        for (int loop = 1; loop <= 6; ++loop) ini.WriteString("formZones", N("cbAdemco", loop), QString::number(item120));
+        ini.WriteString("formZones", "cbAdemcoCode1", "130");
+        ini.WriteString("formZones", "cbAdemcoCode2", "9a7");
+        ini.WriteString("formZones", "cbAdemcoCode3", "zz");
+        ini.WriteString("formZones", "cbAdemcoCode4", "1300");
+        ini.WriteString("formZones", "cbAdemcoCode5", "");
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    d.Window().LoadSettingsFile(file);
+    EXPECT_EQ(d.ZList("cbAdemco", 1)->currentText(), QStringLiteral("130: Тревога по зоне"));
+    EXPECT_EQ(d.ZList("cbAdemco", 2)->currentText(), QStringLiteral("9A7: нет в таблице событий"));
+    for (int loop : {3, 4, 5, 6}) EXPECT_EQ(d.ZList("cbAdemco", loop)->currentIndex(), item120) << loop;
+    for (const char* value : {"«zz»", "«1300»", "«»"})
+        EXPECT_TRUE(WaitUntil([&] { return d.Rig().LogLines().filter(QString::fromUtf8(value)).size() == 1; }, 5s)) << value;
+    EXPECT_TRUE(d.Rig().LogLines().filter(QStringLiteral("«130»")).isEmpty());
 }
 
 // --- bad input ---------------------------------------------------------------------------------

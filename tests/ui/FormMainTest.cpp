@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QTemporaryFile>
 #include <QSet>
 #include <QTimer>
 #include <QFile>
@@ -29,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -46,6 +46,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <ostream>
 #include <thread>
 
@@ -345,7 +347,7 @@ TEST(MainWindow, FailedWriteOfCurrentIniKeepsTheOldFileAndShowsTheMessage) {
     QDir(path).removeRecursively();
 }
 
-TEST(MainWindow, StartRemovesTheTemporaryFilesOfAnInterruptedSave) {
+TEST(MainWindow, StartRemovesOnlyTheProgramsOwnTemporaryFiles) {
     TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
     rig.Window().close();  // current.ini and windows.ini are written now
     const QString folder = rig.Folder();
@@ -354,29 +356,34 @@ TEST(MainWindow, StartRemovesTheTemporaryFilesOfAnInterruptedSave) {
         current.WriteString("formCommon", "etObjN", "0042");
         ASSERT_TRUE(current.UpdateFile());
     }
-    // What a save cut short leaves: the file's name with ".XXXXXX", here one named by the same
-    // generator the writer uses and two typed out.
-    QTemporaryFile generated(folder + "current.ini.XXXXXX");
-    generated.setAutoRemove(false);
-    ASSERT_TRUE(generated.open());
-    const QString generatedName = QFileInfo(generated.fileName()).fileName();
-    generated.close();
-    const QStringList leftovers{generatedName, "current.ini.AbCdEf", "windows.ini.qWeRtY"};
-    // Anything else stays: other files, other lengths, digits, another letter case.
-    const QStringList others{"current.ini.AbCdE",   "current.ini.AbCdEfG", "current.ini.AbC1Ef",
-                             "Current.ini.AbCdEf",  "settings.ini.AbCdEf", "Messages.txt.AbCdEf",
-                             "current.ini.bak",     "current.iniAbCdEfG",  "xcurrent.ini.AbCdEf"};
+    // What a save cut short leaves: the file's name, the program's mark and six letters.
+    const QStringList leftovers{"current.ini.torvix-tmp-AbCdEf", "windows.ini.torvix-tmp-qWeRtY"};
+    // Anything else stays: a user's copies (also of six letters after the dot), other files,
+    // other lengths, digits, another letter case.
+    const QStringList others{"current.ini.backup",
+                             "current.ini.before",
+                             "windows.ini.backup",
+                             "current.ini.AbCdEf",
+                             "current.ini.torvix-tmp-AbCdE",
+                             "current.ini.torvix-tmp-AbCdEfG",
+                             "current.ini.torvix-tmp-AbC1Ef",
+                             "Current.ini.torvix-tmp-AbCdEf",
+                             "current.ini.TORVIX-TMP-AbCdEf",
+                             "settings.ini.torvix-tmp-AbCdEf",
+                             "Messages.txt.torvix-tmp-AbCdEf",
+                             "xcurrent.ini.torvix-tmp-AbCdEf",
+                             "current.ini.bak"};
     for (const QString& name : leftovers + others) {
         QFile f(folder + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
         f.write("[formCommon]\netObjN=9999\n");
     }
-    ASSERT_TRUE(QDir().mkpath(folder + "windows.ini.ZyXwVu"));  // a folder is not one of them
+    ASSERT_TRUE(QDir().mkpath(folder + "windows.ini.torvix-tmp-ZyXwVu"));  // a folder is not one of them
 
     rig.Restart();
     for (const QString& name : leftovers) EXPECT_FALSE(QFileInfo::exists(folder + name)) << name.toStdString();
     for (const QString& name : others) EXPECT_TRUE(QFileInfo::exists(folder + name)) << name.toStdString();
-    EXPECT_TRUE(QFileInfo(folder + "windows.ini.ZyXwVu").isDir());
+    EXPECT_TRUE(QFileInfo(folder + "windows.ini.torvix-tmp-ZyXwVu").isDir());
     EXPECT_TRUE(QFileInfo::exists(folder + "current.ini"));
     EXPECT_EQ(rig.Window().PageByName("formCommon")->FindControl("etObjN")->property("text").toString(), "0042");
 }
@@ -440,14 +447,108 @@ TEST(MainWindow, AboutWindowOpensOnce) {
 TEST(MainWindow, BoundsAreKeptInWindowsIni) {
     TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
     EXPECT_EQ(rig.Window().size(), QSize(877, 721));  // the design size at the first start
-    rig.Window().setGeometry(40, 50, 1000, 800);
+    const QRect available = rig.Window().screen()->availableGeometry();
+    const QRect bounds(available.topLeft() + QPoint(40, 50), available.size() - QSize(100, 80));
+    rig.Window().setGeometry(bounds);
     rig.Window().close();
     TIniFile ini(rig.Folder() + "windows.ini");
     EXPECT_TRUE(ini.ReadBool("formMainFormState", "Saved", false));
-    EXPECT_EQ(ini.ReadInteger("formMainFormState", "Right", 0) - ini.ReadInteger("formMainFormState", "Left", 0), 1000);
+    EXPECT_EQ(ini.ReadInteger("formMainFormState", "Right", 0) - ini.ReadInteger("formMainFormState", "Left", 0),
+              bounds.width());
     EXPECT_FALSE(ini.ReadBool("formMainFormState", "Maximized", true));
     rig.Restart();
-    EXPECT_EQ(rig.Window().geometry().size(), QSize(1000, 800));
+    EXPECT_EQ(rig.Window().geometry(), bounds);
+}
+
+// Stored bounds against the available area of a screen, without a screen: size at most the
+// area's, position inside it; bounds that are no rectangle are not used.
+TEST(MainWindowBounds, StoredBoundsAreFittedIntoTheAvailableArea) {
+    const QRect screen1280(0, 0, 1280, 1024);
+    const QRect screen800(0, 0, 800, 600);
+    const QRect besidePanel(1280, 24, 1920, 1056);  // a second screen with a panel along its top
+    const qint64 maxInt = std::numeric_limits<int>::max();
+    const qint64 minInt = std::numeric_limits<int>::min();
+    const struct {
+        const char* name;
+        qint64 left, top, right, bottom;
+        QRect available;
+        std::optional<QRect> fitted;
+    } cases[] = {
+        {"Fits", 40, 50, 917, 771, screen1280, QRect(40, 50, 877, 721)},
+        {"FillsTheScreen", 0, 0, 1280, 1024, screen1280, QRect(0, 0, 1280, 1024)},
+        {"FarRightAndBelow", 3000, 2500, 3877, 3221, screen1280, QRect(403, 303, 877, 721)},
+        {"LeftAndAbove", -500, -300, 377, 421, screen1280, QRect(0, 0, 877, 721)},
+        {"PartlyOffTheRight", 1000, 100, 1877, 821, screen1280, QRect(403, 100, 877, 721)},
+        {"LargerScreenOn800x600", 100, 80, 1700, 1280, screen800, QRect(0, 0, 800, 600)},
+        {"WiderOnly", 50, 60, 1250, 460, screen800, QRect(0, 60, 800, 400)},
+        {"Huge", 0, 0, maxInt, maxInt, screen1280, QRect(0, 0, 1280, 1024)},
+        {"HugeFromFarLeft", minInt, minInt, maxInt, maxInt, screen1280, QRect(0, 0, 1280, 1024)},
+        {"OtherScreen", 0, 0, 877, 721, besidePanel, QRect(1280, 24, 877, 721)},
+        {"OtherScreenTooTall", 1400, 0, 2277, 1200, besidePanel, QRect(1400, 24, 877, 1056)},
+        {"NoWidth", 100, 100, 100, 700, screen1280, std::nullopt},
+        {"RightBeforeLeft", 900, 100, 100, 700, screen1280, std::nullopt},
+        {"BottomBeforeTop", 100, 700, 900, 100, screen1280, std::nullopt},
+        {"NoScreen", 40, 50, 917, 771, QRect(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QRect> fitted = TformMain::FitBounds(c.left, c.top, c.right, c.bottom, c.available);
+        ASSERT_EQ(fitted.has_value(), c.fitted.has_value());
+        if (fitted) {
+            EXPECT_EQ(*fitted, *c.fitted);
+        }
+    }
+}
+
+// Bounds that do not fit the screen (another screen's, a larger one's, or no window's at all)
+// are brought onto it, frame and all: at most its size, moved inside it; and they are saved
+// back so.
+TEST(MainWindow, StoredBoundsComeBackOnTheScreen) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    const QRect available = rig.Window().screen()->availableGeometry();
+    const struct {
+        const char* name;
+        const char* left;
+        const char* top;
+        const char* right;
+        const char* bottom;
+        bool fillsTheScreen;  // else it keeps its size
+    } cases[] = {
+        {"FarRightAndBelow", "3000", "2500", "3600", "2980", false},
+        {"LargerScreen", "100", "80", "1700", "1280", true},
+        {"Huge", "0", "0", "2147483647", "2147483647", true},
+        {"HugeFromFarLeft", "-2147483648", "-2147483648", "2147483647", "2147483647", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.Window().close();
+        {
+            TIniFile ini(rig.Folder() + "windows.ini");
+            ini.WriteString("formMainFormState", "Left", c.left);
+            ini.WriteString("formMainFormState", "Top", c.top);
+            ini.WriteString("formMainFormState", "Right", c.right);
+            ini.WriteString("formMainFormState", "Bottom", c.bottom);
+            ini.WriteString("formMainFormState", "Maximized", "0");
+            ini.WriteString("formMainFormState", "Saved", "1");
+            ASSERT_TRUE(ini.UpdateFile());
+        }
+        rig.Restart();
+        const QRect frame = rig.Window().frameGeometry();
+        EXPECT_TRUE(available.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        if (c.fillsTheScreen) {
+            EXPECT_EQ(frame.size(), available.size());
+        } else {
+            EXPECT_EQ(rig.Window().geometry().size(), QSize(600, 480));
+        }
+
+        rig.Window().close();
+        TIniFile saved(rig.Folder() + "windows.ini");
+        const QRect written(QPoint(saved.ReadInteger("formMainFormState", "Left", -1), saved.ReadInteger("formMainFormState", "Top", -1)),
+                            QPoint(saved.ReadInteger("formMainFormState", "Right", -1) - 1,
+                                   saved.ReadInteger("formMainFormState", "Bottom", -1) - 1));
+        EXPECT_TRUE(available.contains(written)) << written.width() << "x" << written.height();
+        rig.Restart();
+    }
 }
 
 TEST(MainWindow, FileDialogsCarryTheirFiltersAndDefaultExtensions) {

@@ -9,6 +9,9 @@
 #include <chrono>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "ui/IniFile.h"
 
@@ -324,6 +327,78 @@ TEST_F(IniFileDiskTest, FailedWriteKeepsTheOldFile)
     TIniFile again(file);
     EXPECT_EQ(again.ReadString("big", "VALUE", {}).size(), 64 * 1024);
     EXPECT_EQ(again.ReadString("Old", "k", {}), "1");
+}
+
+// A program killed in the middle of a save: the old file stays whole, and what the save left
+// beside it is found by RemoveInterruptedWrites (and only that: a user's copy stays), also
+// when files of the program's and the user's lie there for other files too.
+TEST_F(IniFileDiskTest, WriteKilledMidwayLeavesATemporaryThatStartUpRemoves)
+{
+    const QString file = path("current.ini");
+    const QByteArray old("[Old]\nk=1\n\n");
+    writeFile(file, old);
+    const QStringList users{"current.ini.backup", "current.ini.before", "current.ini.AbCdEf", "settings.ini.torvix-tmp-AbCdEf"};
+    for (const QString& name : users)
+        writeFile(dir.filePath(name), "mine");
+
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // The write passes the file-size limit and the process dies of it, as a program killed
+        // while saving does.
+        struct rlimit noCore {};
+        setrlimit(RLIMIT_CORE, &noCore);
+        struct rlimit limited {};
+        getrlimit(RLIMIT_FSIZE, &limited);
+        limited.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        std::signal(SIGXFSZ, SIG_DFL);
+        TIniFile ini(file);
+        ini.WriteString("Big", "value", QString(64 * 1024, u'x'));
+        ini.UpdateFile();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+
+    EXPECT_EQ(readFile(file), old);
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeOne("current.ini");
+    for (const QString& name : users)
+        left.removeOne(name);
+    ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+    EXPECT_TRUE(left.front().startsWith("current.ini.")) << left.front().toStdString();
+
+    EXPECT_EQ(TIniFile::RemoveInterruptedWrites(file), 1);
+    QStringList expected = users;
+    expected << "current.ini";
+    expected.sort();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    EXPECT_EQ(readFile(file), old);
+}
+
+// The new file takes the old one's permissions; a file written for the first time those that
+// new files get.
+TEST_F(IniFileDiskTest, WriteKeepsTheFilesPermissions)
+{
+    const QString file = path("current.ini");
+    TIniFile ini(file);
+    ini.WriteString("A", "k", "v");
+    ASSERT_TRUE(ini.UpdateFile());
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat created {};
+    ASSERT_EQ(stat(QFile::encodeName(file).constData(), &created), 0);
+    EXPECT_EQ(created.st_mode & 0777, 0666 & ~mask);
+
+    ASSERT_EQ(chmod(QFile::encodeName(file).constData(), 0640), 0);
+    ini.WriteString("A", "k", "w");
+    ASSERT_TRUE(ini.UpdateFile());
+    struct stat replaced {};
+    ASSERT_EQ(stat(QFile::encodeName(file).constData(), &replaced), 0);
+    EXPECT_EQ(replaced.st_mode & 0777, 0640u);
+    EXPECT_NE(replaced.st_ino, created.st_ino);  // replaced, not written in place
 }
 
 }  // namespace
