@@ -498,6 +498,7 @@ TEST(CodesWriteRefusal, ProgrammingCodeEqualToACodeSendsNothing)
             box->button(QMessageBox::Ok)->click();
         });
 
+        const auto linesBefore = w.Rig().LogLines().size();
         w.Run(&TformMain::tbtnWriteClick);
 
         EXPECT_THAT(RowsOf(w.Page()), ElementsAreArray(c.after));
@@ -509,6 +510,9 @@ TEST(CodesWriteRefusal, ProgrammingCodeEqualToACodeSendsNothing)
         }
         EXPECT_EQ(shown, 1);
         EXPECT_TRUE(w.Emu().Commands().empty());
+        // The write ended early: the log pane says why, once.
+        EXPECT_EQ(w.Rig().LogLines().mid(linesBefore).filter(QStringLiteral("Коды")).filter(QStringLiteral("совпадает")).size(), 1)
+            << w.Rig().LogLines().mid(linesBefore).join(u'\n').toStdString();
         EXPECT_EQ(caption, "Внимание! \"Коды\" не записаны.");
         EXPECT_EQ(text, "Код для программирования совпадает с кодом постановки/снятия.\n\r"
                         "Измените код постановки/снятия или код для программирования\n\r"

@@ -612,16 +612,22 @@ TEST(GeneralPageBadInput, WriteEndsOrFallsBackAsDesigned)
         const char* name;
         std::function<void(TMainWindowRig&, TformIncl*)> setup;
         std::vector<std::string> commands;
+        QStringList stopLine;  // words of the one log line of a write that ends early
     };
+    const QString page = QStringLiteral("Общие");
+    const QString number = QStringLiteral("№ объекта");
     const std::vector<Case> cases{
-        {"ObjectNumberNotHex", [](TMainWindowRig&, TformIncl* p) { Edit(p, "etObjN")->setText("ZZ"); }, {}},
-        {"ObjectNumberEmpty", [](TMainWindowRig&, TformIncl* p) { Edit(p, "etObjN")->setText(""); }, {}},
+        {"ObjectNumberNotHex", [](TMainWindowRig&, TformIncl* p) { Edit(p, "etObjN")->setText("ZZ"); }, {},
+         {page, number, "ZZ"}},
+        {"ObjectNumberPasted", [](TMainWindowRig&, TformIncl* p) { Edit(p, "etObjN")->setText("1Я"); }, {},
+         {page, number, "1Я"}},
+        {"ObjectNumberEmpty", [](TMainWindowRig&, TformIncl* p) { Edit(p, "etObjN")->setText(""); }, {}, {page, number}},
         {"ObjectNumberRefused",
          [](TMainWindowRig& rig, TformIncl* p) {
              Edit(p, "etObjN")->setText("00A7");
              rig.Emulator().SetSilentFor("o=00A7", 3);
          },
-         {"o=00A7", "o=00A7", "o=00A7"}},
+         {"o=00A7", "o=00A7", "o=00A7"}, {page, number, "00A7"}},
         {"AutomaticOutputsWithAValueShownWriteBothOff",
          [](TMainWindowRig& rig, TformIncl* p) {
              // A read of automatic outputs in state 1 checks rbFOn inside the disabled group.
@@ -634,7 +640,8 @@ TEST(GeneralPageBadInput, WriteEndsOrFallsBackAsDesigned)
              ASSERT_FALSE(Widget(p, "RzGroupBox4")->isEnabled());
              rig.Emulator().ClearLog();
          },
-         {"b=0", "r=0", "e=00", "FMW=9471", "c=0", "AA=00", "yt=0", "bk=00"}},
+         {"b=0", "r=0", "e=00", "FMW=9471", "c=0", "AA=00", "yt=0", "bk=00"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -646,10 +653,19 @@ TEST(GeneralPageBadInput, WriteEndsOrFallsBackAsDesigned)
         Edit(p, "etObjN")->setText("0001");
         c.setup(rig, p);
         rig.Emulator().ClearLog();
+        const auto linesBefore = rig.LogLines().size();
         RunCommand(rig, &TformMain::tbtnWriteClick);
         EXPECT_THAT(rig.Emulator().Commands(), ElementsAreArray(c.commands));
         EXPECT_EQ(rig.Emulator().Panel().objectNumber, 1);
         EXPECT_TRUE(rig.ActionEnabled("tbtnWrite"));  // the busy state ended
+        // A write that ends early says why in one line; one that runs through says nothing.
+        const QStringList added = rig.LogLines().mid(linesBefore);
+        QStringList named = added;
+        for (const QString& word : c.stopLine) named = named.filter(word, Qt::CaseInsensitive);
+        if (c.stopLine.isEmpty())
+            EXPECT_TRUE(added.filter(QStringLiteral("прервана")).isEmpty()) << added.join(u'\n').toStdString();
+        else
+            EXPECT_EQ(named.size(), 1) << added.join(u'\n').toStdString();
     }
 }
 
