@@ -61,3 +61,11 @@ QObject* TformIncl::FindControl(const QString& name) const
 {
     return index_.value(name.toCaseFolded(), nullptr);
 }
+
+void TformIncl::LogLine(const QString& text) const
+{
+    if (logLine_)
+        logLine_(text);
+    else
+        qWarning("%s", qUtf8Printable(text));
+}

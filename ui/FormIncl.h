@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include "ui/IniStorable.h"
 #include "ui/PageMarks.h"
 
@@ -51,10 +53,17 @@ public:
     // A named object of the page, the letter case ignored; nullptr when absent.
     QObject* FindControl(const QString& name) const;
 
+    // Where the page's own messages go: the main window sets its log pane here. Without it a
+    // message goes to the program's warnings.
+    void SetLogLine(std::function<void(const QString&)> logLine) { logLine_ = std::move(logLine); }
+    // One line of the page for the log pane (e.g. a value of a file that was not taken).
+    void LogLine(const QString& text) const;
+
 private:
     QScrollArea* scrollBox_;
     QWidget* content_;
     QList<QWidget*> controls_;
     QHash<QString, QObject*> index_;
     bool indexBuilt_ = false;
+    std::function<void(const QString&)> logLine_;
 };

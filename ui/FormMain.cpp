@@ -166,6 +166,7 @@ TformMain::TformMain(const QString& folder, TPageFactory pageFactory, QWidget* p
     });
 
     pages_ = pageFactory(pagePane_);
+    for (TformIncl* page : pages_) page->SetLogLine([this](const QString& text) { LogLine(text); });
     for (TformIncl* page : pages_) page->LoadFromIni(*FIniFile);
     applyServicePhrase(install.ServicePhrase);
     for (TformIncl* page : pages_) EmbedPage(page);
@@ -865,6 +866,8 @@ void TformMain::mnuAboutClick() {
     FormAbout->raise();
     FormAbout->activateWindow();
 }
+
+void TformMain::LogLine(const QString& text) { FOutArray->AddMemo(Memo1, text, true, true); }
 
 void TformMain::RzBitBtn1Click() { Memo1->clear(); }
 
