@@ -72,4 +72,27 @@ TEST(UnchosenLists, WriteAllLeavesThemOutAndNamesEach) {
     for (const std::string& command : written) EXPECT_EQ(d.CommandsStarting(command).size(), 1u) << command;
 }
 
+// The module's general page: the speed without a selection is left out, the rest written.
+TEST(UnchosenLists, ModuleSpeedIsLeftOutAndNamed) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Module);
+    rig.Connect(1);
+    const QString file = rig.Folder() + QStringLiteral("foreign.ini");
+    ASSERT_TRUE(rig.Window().SaveSettingsFile(file));
+    {
+        TIniFile ini(file);
+        ini.WriteString(QStringLiteral("formCommon"), QStringLiteral("cbSpeed"), QStringLiteral("99"));
+        ini.WriteString(QStringLiteral("formCommon"), QStringLiteral("meMasterKey"), QStringLiteral("2468"));
+        ini.WriteString(QStringLiteral("formCommon"), QStringLiteral("etObjN"), QStringLiteral("000A"));  // the module's own
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    rig.Window().LoadSettingsFile(file);
+    const int linesBefore = static_cast<int>(rig.LogLines().size());
+    rig.Emulator().ClearLog();
+    ASSERT_TRUE(rig.RunPageCommand(&TformMain::tbtnWriteClick));
+    EXPECT_EQ(rig.Emulator().Commands(), (std::vector<std::string>{"r=0", "FMW=2468"}));
+    const QStringList lines = rig.LogLines().mid(linesBefore);
+    EXPECT_EQ(lines.filter(QStringLiteral("Общие")).filter(QStringLiteral("скорость обмена"), Qt::CaseInsensitive).size(), 1)
+        << lines.join(u'\n').toStdString();
+}
+
 }  // namespace
