@@ -115,6 +115,16 @@ public:
     void ReportUnread(const QString& line);
     // A page reader that accounts for its values has run (see TReadReport).
     void ReadReportStarted() { readReported_ = true; }
+    // A value of a page that a writer leaves out (a drop-down without a selection, a text that
+    // is no number): its line goes to the log pane, time-stamped, naming the page and the value
+    // and why; the writer goes on with the rest of the page.
+    void ReportNotWritten(QObject* page, const QString& what, const QString& why);
+    // The same for a drop-down list without a selected item (a settings file or current.ini can
+    // leave one so): it has no value the device takes.
+    void ReportNoSelection(QObject* page, const QString& what);
+    // Ends a page writer here: the page routines' guard puts one line in the log pane saying
+    // why; what the writer sent before stays sent.
+    [[noreturn]] void StopWrite(QObject* page, const QString& why);
 
     std::atomic<bool> StopRequested{false};
     std::unique_ptr<TDevTorvix> Dev;
@@ -140,10 +150,12 @@ public:
 
 private:
     // Runs one page routine under the guard of the page routines: a conversion error ends
-    // the routine silently at that point; what it queued or sent before stays.
-    // A failed line (EDeviceError) ends it too and is reported in the log pane; false then.
+    // the routine at that point; what it queued or sent before stays. A writer that ends so
+    // puts one line in the log pane saying why (a reader's values not read are reported by
+    // its TReadReport). A failed line (EDeviceError) ends it too and is reported in the log
+    // pane; false then.
     template <typename Fn>
-    bool guarded(Fn&& fn);
+    bool guarded(Fn&& fn, bool write);
     void putPageList(bool module);
     // Read-all or write-all; its ending (endBatch) runs however the walk ends.
     void batch(bool write);

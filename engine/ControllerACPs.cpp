@@ -121,12 +121,23 @@ void TController::WriteACPs()
 
     for (int n = 1; n <= 3; ++n) {
         std::array<int, 5> codes{};
+        std::array<bool, 5> send{};
         for (size_t i = 0; i < codes.size(); ++i) {
+            // A text that is no resistance is left out, as the panel has it: read as 0 it would
+            // go out as an open loop.
+            const QString text = snap.Text(Named(kSecurityEdits[i], n));
+            const std::optional<int32_t> code = ParseAdcText(text);
+            send[i] = code.has_value();
+            if (!code) {
+                ReportNotWritten(page, QStringLiteral("порог %1 шлейфа АЦП %2").arg(i + 1).arg(n),
+                                 QStringLiteral("«%1» не является числом").arg(text));
+                continue;
+            }
             // A code outside what three hexadecimal digits carry (a text planted in a settings
             // file) is held at the nearest end, so the command keeps its format.
-            codes[i] = std::clamp(TextToAdc(snap.Text(Named(kSecurityEdits[i], n))), 0, 0xFFF);
+            codes[i] = std::clamp(*code, 0, 0xFFF);
         }
-        Dev->WriteLoopThresholds(static_cast<uint8_t>(n), codes);  // every loop is written
+        Dev->WriteLoopThresholds(static_cast<uint8_t>(n), codes, send);  // every loop is written
     }
 
     if (!Gate(kNominalsGate))

@@ -169,7 +169,7 @@ void TController::WriteCodes() {
                                "Измените код постановки/снятия или код для программирования\n\r"
                                "и перезапишите \"Коды\"."));
         });
-        return;
+        StopWrite(page, QStringLiteral("код для программирования совпадает с кодом постановки/снятия"));
     }
 
     DropRepeats(entries);

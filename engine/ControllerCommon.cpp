@@ -16,6 +16,7 @@
 #include <QVariant>
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -74,20 +75,44 @@ void ReadMasterKeyInto(TController& c, QObject* page, TReadReport& report, int i
     }
 }
 
-// Writes the object number: the page's number, its default when the page holds 0. False when
-// the write must end here (a text that is no number ends it by EConvertError).
-bool WriteObjectNumber(TController& c, QObject* page, const TCommonValues& v) {
-    int number = static_cast<int>(HexFieldToInt(v.Snap.Text(QStringLiteral("etObjN")).toStdString()));
-    if (number == 0) {
-        c.QueueControl(page, QStringLiteral("etObjN"), v.ObjectHint);
-        number = static_cast<int>(HexFieldToInt(v.ObjectHint.toStdString()));
+// A hexadecimal object number of the page; a text that is none ends the write with its line.
+int ObjectNumberOf(TController& c, QObject* page, const QString& text) {
+    try {
+        return static_cast<int>(HexFieldToInt(text.toStdString()));
+    } catch (const EConvertError&) {
+        c.StopWrite(page, text.isEmpty() ? QStringLiteral("не задан № объекта")
+                                         : QStringLiteral("№ объекта «%1» не является шестнадцатеричным числом").arg(text));
     }
-    // After a successful change the device is addressed at its new number.
-    return c.Dev->SetObjectNumber(number);
 }
 
-// Values that do not fit a byte travel as the byte they wrap to, as the device command takes it.
-uint8_t ItemByte(int index) { return static_cast<uint8_t>(index); }
+// Writes the object number: the page's number, its default when the page holds 0. A text that
+// is no number, or a number the device does not take, ends the write.
+void WriteObjectNumber(TController& c, QObject* page, const TCommonValues& v) {
+    int number = ObjectNumberOf(c, page, v.Snap.Text(QStringLiteral("etObjN")));
+    if (number == 0) {
+        c.QueueControl(page, QStringLiteral("etObjN"), v.ObjectHint);
+        number = ObjectNumberOf(c, page, v.ObjectHint);
+    }
+    // After a successful change the device is addressed at its new number.
+    if (!c.Dev->SetObjectNumber(number))
+        c.StopWrite(page, QStringLiteral("устройство не приняло № объекта %1")
+                              .arg(QString::fromStdString(HexN(static_cast<uint32_t>(number), 4))));
+}
+
+// The item a drop-down of the page has selected; nothing, and its line, for a list without one.
+std::optional<int> SelectedItem(TController& c, QObject* page, const TPageSnapshot& s, const QString& name,
+                                const QString& what) {
+    const int index = s.Index(name);
+    if (index >= 0) return index;
+    c.ReportNoSelection(page, what);
+    return std::nullopt;
+}
+
+// The exchange speed; the speed item is a digit of the command.
+void WriteSpeed(TController& c, QObject* page, const TPageSnapshot& s) {
+    if (const auto item = SelectedItem(c, page, s, QStringLiteral("cbSpeed"), QStringLiteral("скорость обмена")))
+        c.Dev->WriteSpeed(static_cast<uint8_t>(*item));
+}
 
 }  // namespace
 
@@ -173,8 +198,8 @@ void TController::WriteCommonPanel() {
     if (!TakeCommonValues(*this, page, names, v)) return;
     const TPageSnapshot& s = v.Snap;
 
-    if (!WriteObjectNumber(*this, page, v)) return;
-    Dev->WriteSpeed(ItemByte(s.Index(QStringLiteral("cbSpeed"))));
+    WriteObjectNumber(*this, page, v);
+    WriteSpeed(*this, page, s);
     Dev->WriteRestartEvent(s.Checked(QStringLiteral("cbRstEv")));
 
     TOutputs outputs;
@@ -197,10 +222,17 @@ void TController::WriteCommonPanel() {
         if (s.Checked(QStringLiteral("rbAlarmBtnOn4"))) mode = 2;
         if (s.Checked(QStringLiteral("rbAlarmBtnOff"))) mode = 1;
         Dev->WriteAlarmButtons(mode);
-        Dev->WriteAutotestPeriod(HexN(static_cast<uint32_t>(s.Index(QStringLiteral("cbH4"))), 2));
+        if (const auto hours = SelectedItem(*this, page, s, QStringLiteral("cbH4"), QStringLiteral("период дополнительного автотеста")))
+            Dev->WriteAutotestPeriod(HexN(static_cast<uint32_t>(*hours), 2));
     }
     if (Gate(38)) Dev->WriteSirenOnPanic(s.Checked(QStringLiteral("cbSyr")));
-    if (Gate(39)) Dev->WriteKeypadLock(s.Checked(QStringLiteral("cbBK")), s.Index(QStringLiteral("cbBK3")));
+    if (Gate(39)) {
+        // The lock time goes out only with the lock on; off is sent without it.
+        const bool on = s.Checked(QStringLiteral("cbBK"));
+        std::optional<int> time = 0;
+        if (on) time = SelectedItem(*this, page, s, QStringLiteral("cbBK3"), QStringLiteral("время блокировки клавиатуры"));
+        if (time) Dev->WriteKeypadLock(on, *time);
+    }
 }
 
 void TController::WriteCommonDevice() {
@@ -211,8 +243,8 @@ void TController::WriteCommonDevice() {
     if (!TakeCommonValues(*this, page, names, v)) return;
     const TPageSnapshot& s = v.Snap;
 
-    if (!WriteObjectNumber(*this, page, v)) return;
-    Dev->WriteSpeed(ItemByte(s.Index(QStringLiteral("cbSpeed"))));
+    WriteObjectNumber(*this, page, v);
+    WriteSpeed(*this, page, s);
     Dev->WriteRestartEvent(s.Checked(QStringLiteral("cbRstEv")));
     Dev->WriteMasterKey(s.Text(QStringLiteral("meMasterKey")).toStdString());
 }

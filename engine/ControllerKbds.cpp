@@ -116,7 +116,10 @@ void TController::WriteKbds() {
     }
 
     // The list's items read XYZQ, the module takes QXYZ. Without a selected item there is no
-    // code to write.
-    if (ModuleFrom1005(Major, Minor) && codeText.size() >= 4)
+    // code to write, and the log pane says so.
+    if (!ModuleFrom1005(Major, Minor)) return;
+    if (codeText.size() >= 4)
         Dev->WriteLinkLossCode((codeText.mid(3, 1) + codeText.left(3)).toStdString());
+    else
+        ReportNoSelection(page, QStringLiteral("код тревоги при пропадании связи с панелью"));
 }

@@ -2,6 +2,7 @@
 
 #include "engine/EngineHost.h"
 #include "engine/OutArray.h"
+#include "engine/PageCaptions.h"
 #include "engine/UiCalls.h"
 #include "link/ConvertError.h"
 #include "link/DeviceError.h"
@@ -68,14 +69,42 @@ constexpr std::array kBusyWindowControls{"tv1",      "tbtnDisconnect", "tbtnRead
 constexpr std::array kBusyMenus{"mnuFile", "mnuConnections", "mnuProperties", "mnuHelp", "mnuUpdate", "N4"};
 constexpr std::array kBusyHistoryButtons{"btnBackward", "Button2", "btnClear"};
 
+// A page writer ended by StopWrite; the text is its whole log-pane line.
+class EWriteStopped : public EConvertError {
+public:
+    using EConvertError::EConvertError;
+};
+
+QString WriteStoppedLine(QObject* page, const QString& why) {
+    return QStringLiteral("Запись страницы «%1» прервана: %2").arg(page ? PageCaption(page->objectName()) : QString(), why);
+}
+
 }  // namespace
 
+void TController::ReportNotWritten(QObject* page, const QString& what, const QString& why) {
+    logLine(QStringLiteral("Не записано (страница «%1»): %2 — %3")
+                .arg(page ? PageCaption(page->objectName()) : QString(), what, why));
+}
+
+void TController::ReportNoSelection(QObject* page, const QString& what) {
+    ReportNotWritten(page, what, QStringLiteral("не выбрано значение"));
+}
+
+void TController::StopWrite(QObject* page, const QString& why) {
+    throw EWriteStopped(WriteStoppedLine(page, why).toStdString());
+}
+
 template <typename Fn>
-bool TController::guarded(Fn&& fn) {
+bool TController::guarded(Fn&& fn, bool write) {
     try {
         fn();
-    } catch (const EConvertError&) {
+    } catch (const EWriteStopped& stop) {
+        logLine(QString::fromStdString(stop.what()));
+    } catch (const EConvertError& error) {
         // A value that does not convert ends the routine here; what it did so far stays.
+        if (write)
+            logLine(WriteStoppedLine(CurrentPage.load(),
+                                     QStringLiteral("значение не преобразуется в число (%1)").arg(QString::fromUtf8(error.what()))));
     } catch (const EDeviceError& error) {
         // The line failed: the routine ends here too, and the caller sends nothing more, so
         // the error is reported once.
@@ -122,7 +151,7 @@ bool TController::runPage(bool write) {
         if (const auto* steps = RoutinesFor(CurrentPage.load(), write, IsPanel(), IsModule()))
             for (const TRoutineStep& step : *steps) {
                 if (step.UnlessBatch && Batch) continue;
-                lineOk = guarded([&] { (this->*step.Routine)(); });
+                lineOk = guarded([&] { (this->*step.Routine)(); }, write);
                 if (!lineOk) break;
             }
     } catch (...) {

@@ -41,12 +41,25 @@ QString flagText(bool on) { return on ? QStringLiteral("True") : QStringLiteral(
 QString delayText(uint8_t delay) { return delay == 1 ? kNoDelay : QString::number(delay); }
 
 // The page's delay as the device takes it: "000" is 1, any other text its decimal value. A
-// text that is no number of a byte ends the writer (EConvertError).
-uint8_t delayByte(const QString& text) {
+// text that is no number of a byte ends the writer, with its line naming the value.
+uint8_t delayByte(TController& c, QObject* page, const QString& text, const QString& what) {
     if (text == kNoDelay) return 1;
-    const int64_t value = DecFieldToInt(text.toStdString());
-    if (value < 0 || value > 255) throw EConvertError("delay out of range: " + text.toStdString());
-    return static_cast<uint8_t>(value);
+    try {
+        const int64_t value = DecFieldToInt(text.toStdString());
+        if (value >= 0 && value <= 255) return static_cast<uint8_t>(value);
+    } catch (const EConvertError&) {
+    }
+    c.StopWrite(page, QStringLiteral("%1 «%2» не является числом от 0 до 255").arg(what, text));
+}
+
+// A decimal text of the page that a device command takes as it stands; a text that is no
+// number ends the writer, with its line naming the value.
+std::string decimalText(TController& c, QObject* page, const QString& text, const QString& what) {
+    try {
+        if (DecFieldToInt(text.toStdString()) >= 0) return text.toStdString();
+    } catch (const EConvertError&) {
+    }
+    c.StopWrite(page, QStringLiteral("%1 «%2» не является числом").arg(what, text));
 }
 
 }  // namespace
@@ -163,9 +176,13 @@ void TController::WritePartitions() {
     });
     if (!taken) return;
 
-    if (Gate(15)) Dev->WriteSirenDuration(s.Text(QStringLiteral("etSyr")).toStdString());
+    if (Gate(15))
+        Dev->WriteSirenDuration(decimalText(*this, page, s.Text(QStringLiteral("etSyr")), QStringLiteral("длительность сирены")));
     if (Gate(21))
-        Dev->WriteEventLimit(s.Checked(QStringLiteral("cbWithoutLimit")) ? "000" : s.Text(QStringLiteral("meCA")).toStdString());
+        Dev->WriteEventLimit(s.Checked(QStringLiteral("cbWithoutLimit"))
+                                 ? "000"
+                                 : decimalText(*this, page, s.Text(QStringLiteral("meCA")),
+                                               QStringLiteral("количество событий по разделу")));
 
     TPartitions partitions;
     for (int p = 1; p <= kCount; ++p) {
@@ -178,6 +195,9 @@ void TController::WritePartitions() {
             QueueControl(page, name("etState", p), kPartitionStates[1]);
             QueueControl(page, name("cbState", p), QStringLiteral("1"));
         } else {
+            // The defaults leave the state list without a selection (it has no default item):
+            // the partition is then written disarmed, its factory state. A settings file cannot
+            // leave it so, the page's load sets every state.
             const int index = s.Index(name("cbState", p));
             r.State = static_cast<uint8_t>(index >= 0 && index <= 2 ? index : 0);
         }
@@ -185,7 +205,7 @@ void TController::WritePartitions() {
         r.Quick2 = s.Checked(name("cbQuick2", p));
         r.Empty = s.Checked(name("cbEmpty", p));
         r.Siren = s.Checked(name("cbSiren", p));
-        r.ExitDelay = delayByte(s.Text(name("meIN", p)));
+        r.ExitDelay = delayByte(*this, page, s.Text(name("meIN", p)), QStringLiteral("задержка на выход раздела %1").arg(p));
     }
     Dev->WritePartitions(partitions);
 
@@ -214,18 +234,21 @@ void TController::WriteZones() {
             if (state == kZoneStates[n]) z.State = n;
         const int norm = s.Index(name("cbNorm", i));
         z.Norm = static_cast<uint8_t>(norm == 0 || norm == 1 ? norm : 0);
+        const bool normChosen = norm >= 0;
         // A loop without a partition carries the digit 0, as the device reports such a loop.
         const int partition = s.Index(name("cbRazdNum", i));
         z.Partition = static_cast<uint8_t>(partition >= 0 && partition <= 5 ? partition + 1 : 0);
-        z.Delay = delayByte(s.Text(name("meTO", i)));
-        // A loop without an event code has no record the panel takes: it alone is left as the
-        // panel has it, and the user is told.
+        z.Delay = delayByte(*this, page, s.Text(name("meTO", i)), QStringLiteral("задержка на вход шлейфа %1").arg(i));
+        // A loop without an event code or a normal state has no record the panel takes: it
+        // alone is left as the panel has it, and the user is told.
         const QString event = s.Text(name("cbAdemco", i));
-        send[k] = event.size() >= 3;
-        if (send[k])
+        const bool eventChosen = event.size() >= 3;
+        if (eventChosen)
             z.Code = event.left(3).toStdString();
         else
             logLine(QStringLiteral("Шлейф %1 не записан: не выбран код события").arg(i));
+        if (!normChosen) ReportNoSelection(page, QStringLiteral("нормальное состояние шлейфа %1").arg(i));
+        send[k] = eventChosen && normChosen;
     }
     Dev->WriteZones(zones, send);
 }

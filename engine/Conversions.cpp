@@ -31,23 +31,33 @@ QString AdcToText(int32_t code)
     return text.replace(u'.', QLocale().decimalPoint());
 }
 
-int32_t TextToAdc(const QString& text)
+std::optional<int32_t> ParseAdcText(const QString& text)
 {
     if (text == QStringLiteral("0,47"))
         return 1023;
     if (text.contains(QStringLiteral("обрыв")))
         return 0;
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
+    // Either separator is a decimal one: the text is read in the C locale, where blanks and
+    // group separators make no number.
+    QString number = text.trimmed();
+    if (number.isEmpty())
+        number = QStringLiteral("0");
+    number.replace(QLocale().decimalPoint(), QStringLiteral("."));
+    number.replace(u',', u'.');
     bool ok = false;
-    const double value = locale.toDouble(text.isEmpty() ? QStringLiteral("0") : text, &ok);
+    const double value = QLocale::c().toDouble(number, &ok);
     if (!ok)
-        return 0;
+        return std::nullopt;
     const long double code = RoundHalfEven(Scale / (value + Offset));
     if (!std::isfinite(code) || code < std::numeric_limits<int32_t>::min()
         || code > std::numeric_limits<int32_t>::max())
-        return 0;
+        return std::nullopt;
     return static_cast<int32_t>(code);
+}
+
+int32_t TextToAdc(const QString& text)
+{
+    return ParseAdcText(text).value_or(0);
 }
 
 QString DurationText(uint32_t seconds)

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // Loop ADC code (0..1023) to the resistance text in kOhm that the loop-threshold page shows:
 // "обрыв" for 0 (open loop), "0,47" for 1023 and above, otherwise two decimals at most,
@@ -10,7 +11,11 @@
 QString AdcToText(int32_t code);
 
 // The resistance text back to the ADC code: "0,47" gives 1023, any text containing "обрыв"
-// gives 0, the empty text counts as 0 kOhm; a text that is no number gives 0.
+// gives 0, the empty text counts as 0 kOhm. The decimal separator may be '.' or ',' whatever
+// the locale (a file or a paste from another machine). Nothing for a text that is no number or
+// gives no code.
+std::optional<int32_t> ParseAdcText(const QString& text);
+// ParseAdcText, with 0 for a text that gives no code (what the page's sliders show for it).
 int32_t TextToAdc(const QString& text);
 
 // Seconds as days, hours, minutes and seconds, starting at the first non-zero unit, each

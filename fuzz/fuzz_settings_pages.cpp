@@ -37,6 +37,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         throw std::runtime_error("no event table");
     Pane = new QWidget();
     Pages = CreateSettingsPages(Pane);
+    // The lines about values a file holds that a page does not take go nowhere here.
+    for (TformIncl* page : Pages) page->SetLogLine([](const QString&) {});
     Connect = new TdlgConnect();
     ConnectionType = new TformConnectionType();
     return 0;

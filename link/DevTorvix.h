@@ -73,6 +73,8 @@ public:
     // --- loops --------------------------------------------------------------------------
     bool ReadLoopThresholds(uint8_t loop, std::array<int, 5>& values);
     bool WriteLoopThresholds(uint8_t loop, const std::array<int, 5>& values);
+    // Sends only the thresholds whose flag is set, in order; the others are left as the device has them.
+    bool WriteLoopThresholds(uint8_t loop, const std::array<int, 5>& values, const std::array<bool, 5>& send);
     bool ReadLoopResistors(std::string& text);
     bool WriteLoopResistors(const std::string& text);
     bool ReadLoopLevels(std::array<int, 3>& levels);

@@ -115,9 +115,15 @@ bool TDevTorvix::ReadLoopThresholds(uint8_t loop, std::array<int, 5>& values) {
 }
 
 bool TDevTorvix::WriteLoopThresholds(uint8_t loop, const std::array<int, 5>& values) {
+    std::array<bool, 5> all;
+    all.fill(true);
+    return WriteLoopThresholds(loop, values, all);
+}
+
+bool TDevTorvix::WriteLoopThresholds(uint8_t loop, const std::array<int, 5>& values, const std::array<bool, 5>& send) {
     const std::string prefix = "t" + HexN(loop - 1u, 1);
     for (std::size_t k = 0; k < values.size(); ++k)
-        if (!Command(prefix + digit(static_cast<int>(k)) + "=" +
+        if (send[k] && !Command(prefix + digit(static_cast<int>(k)) + "=" +
                      HexN(static_cast<uint32_t>(values[k]), 3)))
             return false;
     return true;

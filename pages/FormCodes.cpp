@@ -98,6 +98,7 @@ void TformCodes::buildControls()
     auto* programming = new QHBoxLayout;
     auto* label = Named(new QLabel(QStringLiteral("Код для программирования"), group), QStringLiteral("Label1"));
     meMCode = AddControl(codeEdit(QStringLiteral("meMCode"), "9563", group));
+    meMCode->setProperty("fourDigits", QStringLiteral("код для программирования"));
     label->setBuddy(meMCode);
     programming->addWidget(label);
     programming->addSpacing(12);
@@ -140,6 +141,7 @@ void TformCodes::buildControls()
         grid->addWidget(heading(QString::number(i), table), row, kNumberColumn);
         QLineEdit* edit = AddControl(codeEdit(QStringLiteral("etCode%1").arg(i), "0000", table));
         edit->setProperty("Tag", i);
+        edit->setProperty("fourDigits", QStringLiteral("код %1").arg(i));
         etCode[i - 1] = edit;
         grid->addWidget(edit, row, kCodeColumn);
     }

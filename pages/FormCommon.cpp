@@ -17,7 +17,6 @@
 #include "link/DevTorvix.h"
 #include "ui/IniFile.h"
 #include "ui/InputController.h"
-#include "ui/KeyProtection.h"
 #include "ui/FormMain.h"
 
 namespace {
@@ -130,6 +129,7 @@ void TformCommon::buildControls()
     meMasterKey = AddControl(Named(new QLineEdit(RzGroupBox1), "meMasterKey"));
     meMasterKey->setProperty("hint", defaultKey);
     meMasterKey->setProperty("protectedKey", true);  // kept protected in current.ini
+    meMasterKey->setProperty("fourDigits", QStringLiteral("мастер-ключ"));
     meMasterKey->setInputMask(kKeyMask);
     meMasterKey->setText(defaultKey);
     meMasterKey->setMaximumWidth(80);
@@ -258,17 +258,10 @@ void TformCommon::ClearPage()
 
 void TformCommon::LoadFromIni(TIniFile& ini)
 {
+    // A stored key that is no four digits, or does not unprotect (another user's, damaged),
+    // leaves the field as it was (the factory key at start-up): no key the user did not choose
+    // reaches the next write.
     TformIncl::LoadFromIni(ini);
-    // The generic load leaves a masked edit alone when its stored key does not unprotect. In
-    // the program's own file a stored key that belongs to another user or is damaged gives the
-    // default key instead; a settings file's unreadable key leaves the field as it was, so that
-    // no key the user did not choose reaches the next write.
-    const QString section = objectName();
-    const QString key = meMasterKey->objectName();
-    QString plain;
-    if (!ini.PlainKeys() && ini.ValueExists(section, key) &&
-        !TKeyProtection::Unprotect(ini.ReadString(section, key, QString()), plain))
-        meMasterKey->setText(meMasterKey->property("hint").toString());
     applyOutputTypeRule();
     applyKeypadLockRule();
 }

@@ -27,7 +27,8 @@ public:
     // The base clearing, then the extra auto-test period back to its first item.
     void ClearPage() override;
     // The base load, then the two enabling rules once more (a load that changes no state
-    // raises no click). A stored master key that cannot be read back gives the default key.
+    // raises no click). A stored master key that is no four digits or cannot be read back
+    // leaves the key as it was.
     void LoadFromIni(TIniFile& ini) override;
 
     // The master key as the field shows it: blanks read as '0', the value in four decimal

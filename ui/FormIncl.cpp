@@ -64,8 +64,16 @@ QObject* TformIncl::FindControl(const QString& name) const
     return index_.value(name.toCaseFolded(), nullptr);
 }
 
-void TformIncl::ReportRefused(const TIniFile& ini, const QString& text)
+void TformIncl::LogLine(const QString& text) const
+{
+    if (logLine_)
+        logLine_(text);
+    else
+        qWarning("%s", qUtf8Printable(text));
+}
+
+void TformIncl::ReportRefused(const TIniFile& ini, const QString& text) const
 {
     const QString file = QFileInfo(ini.FileName()).fileName();
-    emit LogLine(file.isEmpty() ? text : file + QStringLiteral(": ") + text);
+    LogLine(file.isEmpty() ? text : file + QStringLiteral(": ") + text);
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include "ui/IniStorable.h"
 #include "ui/PageMarks.h"
 
@@ -51,13 +53,15 @@ public:
     // A named object of the page, the letter case ignored; nullptr when absent.
     QObject* FindControl(const QString& name) const;
 
-signals:
-    // A line for the log pane, such as a value of a file that the page did not take.
-    void LogLine(const QString& text);
+    // Where the page's own messages go: the main window sets its log pane here. Without it a
+    // message goes to the program's warnings.
+    void SetLogLine(std::function<void(const QString&)> logLine) { logLine_ = std::move(logLine); }
+    // One line of the page for the log pane (e.g. a value of a file that was not taken).
+    void LogLine(const QString& text) const;
 
 protected:
     // Says in the log pane that a value of `ini` was not taken: the file's name, then `text`.
-    void ReportRefused(const TIniFile& ini, const QString& text);
+    void ReportRefused(const TIniFile& ini, const QString& text) const;
 
 private:
     QScrollArea* scrollBox_;
@@ -65,4 +69,5 @@ private:
     QList<QWidget*> controls_;
     QHash<QString, QObject*> index_;
     bool indexBuilt_ = false;
+    std::function<void(const QString&)> logLine_;
 };

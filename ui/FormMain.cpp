@@ -170,8 +170,7 @@ TformMain::TformMain(const QString& folder, TPageFactory pageFactory, QWidget* p
 
     pages_ = pageFactory(pagePane_);
     // A page's lines (values of a file it did not take) reach the log pane in turn with the rest.
-    for (TformIncl* page : pages_)
-        connect(page, &TformIncl::LogLine, this, [this](const QString& text) { FOutArray->AddMemo(Memo1, text, true, true); });
+    for (TformIncl* page : pages_) page->SetLogLine([this](const QString& text) { LogLine(text); });
     for (TformIncl* page : pages_) page->LoadFromIni(*FIniFile);
     applyServicePhrase(install.ServicePhrase);
     for (TformIncl* page : pages_) EmbedPage(page);
@@ -872,6 +871,8 @@ void TformMain::mnuAboutClick() {
     FormAbout->raise();
     FormAbout->activateWindow();
 }
+
+void TformMain::LogLine(const QString& text) { FOutArray->AddMemo(Memo1, text, true, true); }
 
 void TformMain::RzBitBtn1Click() { Memo1->clear(); }
 

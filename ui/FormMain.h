@@ -125,6 +125,8 @@ public:
     bool SaveSettingsFile(const QString& fileName);
     void LoadSettingsFile(const QString& fileName);
     QPlainTextEdit* LogPane() const { return Memo1; }
+    // A time-stamped line for the log pane, through the output queue as the engine's lines go.
+    void LogLine(const QString& text);
     QString StatusText(int panel) const;
 
 public slots:

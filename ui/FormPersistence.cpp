@@ -4,9 +4,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QVariant>
 
+#include "engine/PageCaptions.h"
 #include "link/ConvertError.h"
 #include "ui/FormIncl.h"
 #include "ui/IniFile.h"
@@ -88,6 +90,43 @@ bool storedText(const TIniFile& ini, const QString& section, const QWidget* w, Q
         return true;
     }
     return ini.PlainKeys() && !TKeyProtection::IsProtectedForm(text);
+}
+
+// The name of the key or code a masked edit holds (its property "fourDigits"); empty for any
+// other field.
+QString fourDigitsName(const QWidget* w)
+{
+    return w->property("fourDigits").toString();
+}
+
+bool isFourDigits(const QString& text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{4}$"));
+    return digits.match(text).hasMatch();
+}
+
+// Loads a masked edit. A key or code takes only a stored value of four decimal digits (for a
+// master key also a protected value that unprotects to them): anything else would show as
+// digits the user never chose ("abcd" as 0000, "1A2B" as 0012) and go to the device with the
+// next write. Such a value leaves the field as it was, and the log pane says so.
+void loadMaskedEdit(const TIniFile& ini, const QString& section, TformIncl& form, QLineEdit* edit)
+{
+    QString text;
+    const bool stored = storedText(ini, section, edit, text);
+    const QString name = fourDigitsName(edit);
+    if (name.isEmpty()) {
+        if (stored)
+            edit->setText(text);
+        return;
+    }
+    if (!ini.ValueExists(section, edit->objectName()))
+        return;
+    if (stored && isFourDigits(text)) {
+        edit->setText(text);
+        return;
+    }
+    form.LogLine(QStringLiteral("Не загружено (страница «%1»): %2 — значение в файле не принято (нужны четыре цифры), поле оставлено без изменений")
+                     .arg(PageCaption(form.objectName()), name));
 }
 
 void writeText(TIniFile& ini, const QString& section, const QWidget* w, const QString& text)
@@ -174,8 +213,7 @@ void LoadFormFromIni(const TIniFile& ini, TformIncl& form)
                                                                                   : hintOf(w));
             break;
         case Kind::MaskedEdit:
-            if (storedText(ini, section, w, text))
-                static_cast<QLineEdit*>(w)->setText(text);
+            loadMaskedEdit(ini, section, form, static_cast<QLineEdit*>(w));
             break;
         case Kind::SpinEdit:
             if (storedText(ini, section, w, text) && !text.isEmpty())

@@ -18,6 +18,10 @@ class TformIncl;
 // is stored protected (TKeyProtection), and a stored value that does not unprotect counts as
 // absent. In an ini file with plain keys (a settings file the user carries) it is stored as the
 // text shown; there a protected value from an older file is still read where it unprotects.
+//
+// A masked edit with the dynamic property "fourDigits" (the name of the key or code it holds)
+// loads only four decimal digits; any other stored value leaves it as it was and is named in
+// the page's log line (TformIncl::LogLine).
 
 // Writes every value control into the page's section.
 void SaveFormToIni(TIniFile& ini, const TformIncl& form);

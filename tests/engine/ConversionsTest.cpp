@@ -101,16 +101,17 @@ TEST(TextToAdc, CodeFromResistanceText)
         {"обрыв", 0}, {"шлейф: обрыв!", 0},
         {"abc", 0}, {"-0.7668", 0}, {"-0,7668", 0},
         {"1e9", 0},
+        // Either decimal separator, whichever locale wrote the text or runs the program.
+        {"5,85", 300}, {"5.85", 300}, {"65,36", 30}, {"65.36", 30}, {" 1,17 ", 1024}, {"1.17", 1024},
+        {"3,5", 465}, {"3.5", 465}, {"1,000", 1123},
+        // No number: a group separator, two separators, letters.
+        {"1 000", 0}, {"1.000,5", 0}, {"3,5кОм", 0},
     };
-    const std::vector<TextCase> comma = {{"5,85", 300}, {"65,36", 30}, {" 1,17 ", 1024}, {"5.85", 0}, {"1 000", 0}};
-    const std::vector<TextCase> dot = {{"5.85", 300}, {"65.36", 30}, {"1.17", 1024}, {"5,85", 0}, {"1,000", 0}};
-    for (const auto& [locale, specific] : {std::pair{CommaLocale, comma}, std::pair{DotLocale, dot}}) {
+    for (const QLocale& locale : {CommaLocale, DotLocale}) {
         LocaleGuard guard(locale);
-        for (const auto* list : {&common, &specific}) {
-            for (const TextCase& c : *list)
-                EXPECT_EQ(TextToAdc(QString::fromUtf8(c.text)), c.code)
-                    << '"' << c.text << "\" in " << locale.name().toStdString();
-        }
+        for (const TextCase& c : common)
+            EXPECT_EQ(TextToAdc(QString::fromUtf8(c.text)), c.code)
+                << '"' << c.text << "\" in " << locale.name().toStdString();
     }
 }
 

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdio>
 #include <functional>
@@ -700,17 +701,27 @@ INSTANTIATE_TEST_SUITE_P(Versions, LoopPageVersions,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A settings file written by hand with the threshold keys the page names: its thresholds, not
-// the page defaults, reach the panel.
+// the page defaults, reach the panel. Either decimal separator is read, whichever locale wrote
+// the file; a text that is no number is not sent and is named in the log pane.
 TEST(LoopPageSettingsFile, HandWrittenThresholdsAreWrittenToThePanel)
 {
+    struct Threshold {
+        const char* text;
+        double kOhm;  // below 0: no number
+    };
+    const std::array<std::array<Threshold, 5>, 3> loops{{
+        {{{"40", 40}, {"12", 12}, {"6", 6}, {"3,5", 3.5}, {"1,5", 1.5}}},
+        {{{"30", 30}, {"10.5", 10.5}, {"5", 5}, {"3", 3}, {"1.2", 1.2}}},
+        {{{"50", 50}, {"15", 15}, {"abc", -1}, {"4", 4}, {"2,0", 2}}},
+    }};
     TMainWindowRig rig(DeviceEmulator::Kind::Panel);
-    const std::array<QStringList, 3> texts{QStringList{"40", "12", "6", "3,5", "1,5"},
-                                           QStringList{"30", "10", "5", "3", "1,2"},
-                                           QStringList{"50", "15", "8", "4", "2"}};
     QString section = QStringLiteral("[formACPs]\n");
     for (int n = 1; n <= 3; ++n)
         for (size_t k = 0; k < kSecurityNames.size(); ++k)
-            section += QStringLiteral("%1%2=%3\n").arg(QLatin1String(kSecurityNames[k])).arg(n).arg(texts[static_cast<size_t>(n - 1)][k]);
+            section += QStringLiteral("%1%2=%3\n")
+                           .arg(QLatin1String(kSecurityNames[k]))
+                           .arg(n)
+                           .arg(QString::fromUtf8(loops[static_cast<size_t>(n - 1)][k].text));
     const QString file = rig.Folder() + QStringLiteral("by-hand.ini");
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -719,10 +730,31 @@ TEST(LoopPageSettingsFile, HandWrittenThresholdsAreWrittenToThePanel)
 
     rig.Window().LoadSettingsFile(file);
     ConnectAndShow(rig);
+    const PanelState before = rig.Emulator().Panel();
+    const auto linesBefore = rig.LogLines().size();
+    rig.Emulator().ClearLog();
     RunCommand(rig, &TformMain::tbtnWriteClick);
     const PanelState after = rig.Emulator().Panel();
-    for (size_t n = 0; n < 3; ++n)
-        EXPECT_THAT(after.thresholds[n], ElementsAreArray(CodesOf(texts[n]))) << "loop " << n + 1;
+    const std::vector<std::string> commands = rig.Emulator().Commands();
+    for (size_t n = 0; n < 3; ++n) {
+        for (size_t k = 0; k < 5; ++k) {
+            const Threshold& t = loops[n][k];
+            SCOPED_TRACE(t.text);
+            const std::string command = "t" + std::to_string(n) + std::to_string(k) + "=";
+            const auto sent = std::count_if(commands.begin(), commands.end(),
+                                            [&](const std::string& c) { return c.rfind(command, 0) == 0; });
+            if (t.kOhm < 0) {
+                EXPECT_EQ(sent, 0);
+                EXPECT_EQ(after.thresholds[n][k], before.thresholds[n][k]);
+            } else {
+                // c = 1983.7792 / (R + 0.7668), the nearest integer.
+                EXPECT_EQ(sent, 1);
+                EXPECT_EQ(after.thresholds[n][k], static_cast<int>(std::nearbyint(1983.7792L / (t.kOhm + 0.7668L))));
+            }
+        }
+    }
+    const QStringList added = rig.LogLines().mid(linesBefore);
+    EXPECT_EQ(added.filter(QStringLiteral("Шлейфы")).filter(QStringLiteral("abc")).size(), 1) << added.join(u'\n').toStdString();
 }
 
 TEST(LoopPageLive, LevelsArriveOnTheShownPage)

@@ -285,10 +285,10 @@ TEST(FormCodesPage, DefaultsClearingAndLoading)
                                         "etCode2=0000\ncbRazd22=2\netCode3=\ncbRazd31=true\n"));
              w.Page()->LoadFromIni(ini);
          },
-         // Row 3's empty text reads as "0000"; "true" is no integer and loads unchecked; the
-         // rows without keys keep their codes and lose their checks.
-         "1357", Concat({{"2222011", "0000020", "0000000"}, Repeat("5555000", 7)}),
-         Concat({{p12, none, none}, Repeat(p12, 7)})},
+         // Row 3's empty text is no code and leaves the code as it was; "true" is no integer and
+         // loads unchecked; the rows without keys keep their codes and lose their checks.
+         "1357", Concat({{"2222011", "0000020", "3333000"}, Repeat("5555000", 7)}),
+         Concat({{p12, none, p12}, Repeat(p12, 7)})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -498,6 +498,7 @@ TEST(CodesWriteRefusal, ProgrammingCodeEqualToACodeSendsNothing)
             box->button(QMessageBox::Ok)->click();
         });
 
+        const auto linesBefore = w.Rig().LogLines().size();
         w.Run(&TformMain::tbtnWriteClick);
 
         EXPECT_THAT(RowsOf(w.Page()), ElementsAreArray(c.after));
@@ -509,6 +510,9 @@ TEST(CodesWriteRefusal, ProgrammingCodeEqualToACodeSendsNothing)
         }
         EXPECT_EQ(shown, 1);
         EXPECT_TRUE(w.Emu().Commands().empty());
+        // The write ended early: the log pane says why, once.
+        EXPECT_EQ(w.Rig().LogLines().mid(linesBefore).filter(QStringLiteral("Коды")).filter(QStringLiteral("совпадает")).size(), 1)
+            << w.Rig().LogLines().mid(linesBefore).join(u'\n').toStdString();
         EXPECT_EQ(caption, "Внимание! \"Коды\" не записаны.");
         EXPECT_EQ(text, "Код для программирования совпадает с кодом постановки/снятия.\n\r"
                         "Измените код постановки/снятия или код для программирования\n\r"
@@ -517,6 +521,46 @@ TEST(CodesWriteRefusal, ProgrammingCodeEqualToACodeSendsNothing)
         EXPECT_EQ(buttons, QMessageBox::Ok);
         EXPECT_EQ(owner, &w.Rig().Window());
     }
+}
+
+// A code or programming code in a settings file that is not four decimal digits is not taken:
+// the field stays as it was, the log pane names it, and the write keeps the code on the panel
+// (read as "0000" it would make its row unused and the write would delete it).
+TEST(CodesFromFile, CodeThatIsNoFourDigitsLeavesTheField)
+{
+    CodesOnPanel w("VER Torvix 000.038");
+    const QString file = w.Rig().Folder() + "foreign.ini";
+    const Rows rows = Concat({{"4321010", "6789020"}, Repeat("0000000", 8)});
+    ProgrammingEdit(w.Page())->setText("5555");
+    SetRows(w.Page(), rows);
+    ASSERT_TRUE(w.Rig().Window().SaveSettingsFile(file));
+    struct Case {
+        const char* key;
+        const char* word;  // how the log line names the value
+    };
+    for (const Case& c : {Case{"etCode1", "код 1"}, Case{"meMCode", "код для программирования"}}) {
+        for (const char* stored : {"abcd", "1A2B", "12", "sb2:xyz", "12345"}) {
+            SCOPED_TRACE(std::string(c.key) + "=" + stored);
+            {
+                TIniFile ini(file);
+                ini.WriteString("formCodes", c.key, QString::fromUtf8(stored));
+                ASSERT_TRUE(ini.UpdateFile());
+            }
+            const auto linesBefore = w.Rig().LogLines().size();
+            w.Rig().Window().LoadSettingsFile(file);
+            EXPECT_EQ(ProgrammingEdit(w.Page())->text(), "5555");
+            EXPECT_THAT(RowsOf(w.Page()), ElementsAreArray(rows));
+            EXPECT_TRUE(WaitUntil([&] {
+                return w.Rig().LogLines().mid(linesBefore).filter(QStringLiteral("Коды")).filter(QString::fromUtf8(c.word)).size() == 1;
+            }, 5s)) << w.Rig().LogLines().mid(linesBefore).join(u'\n').toStdString();
+        }
+        TIniFile ini(file);
+        ini.WriteString("formCodes", c.key, c.key == std::string("meMCode") ? "5555" : "4321");
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    w.Emu().ClearLog();
+    w.Run(&TformMain::tbtnWriteClick);
+    EXPECT_THAT(w.Emu().Commands(), ElementsAreArray({"kB=5555000", "k=2", "k1=4321010", "k2=6789020"}));
 }
 
 // An empty code ("0000") serves no partition: after read-all its partition boxes are disabled

@@ -23,6 +23,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -258,9 +259,10 @@ TEST_F(FormCommonPage, LoadFromIniAppliesTheRulesAndReadsTheKey)
          {"0050", 0, false, false, 0, "2468", 2, 0, false, false, 0}, false},
         {"ATWithSecondOnStored", "rbAuto=0\nrbAT=1\nrbSOn=1\nrbBothOff=0\ncbBK=0\ncbBK3=6",
          {"0050", 0, false, true, 2, "1111", 2, 0, false, false, 6}, true},
+        // A key that does not unprotect, or is no four digits, leaves the field as it was.
         {"KeyThatDoesNotDecrypt", "meMasterKey=sb1:" + std::string(64, 'A'),
-         {"0050", 0, false, false, 0, "9471", 2, 0, false, false, 0}, false},
-        {"KeyNotFourDigits", "meMasterKey=12", {"0050", 0, false, false, 0, "9471", 2, 0, false, false, 0}, false},
+         {"0050", 0, false, false, 0, "1111", 2, 0, false, false, 0}, false},
+        {"KeyNotFourDigits", "meMasterKey=12", {"0050", 0, false, false, 0, "1111", 2, 0, false, false, 0}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -612,16 +614,22 @@ TEST(GeneralPageBadInput, WriteEndsOrFallsBackAsDesigned)
         const char* name;
         std::function<void(TMainWindowRig&, TformIncl*)> setup;
         std::vector<std::string> commands;
+        QStringList stopLine;  // words of the one log line of a write that ends early
     };
+    const QString page = QStringLiteral("Общие");
+    const QString number = QStringLiteral("№ объекта");
     const std::vector<Case> cases{
-        {"ObjectNumberNotHex", [](TMainWindowRig&, TformIncl* p) { Edit(p, "etObjN")->setText("ZZ"); }, {}},
-        {"ObjectNumberEmpty", [](TMainWindowRig&, TformIncl* p) { Edit(p, "etObjN")->setText(""); }, {}},
+        {"ObjectNumberNotHex", [](TMainWindowRig&, TformIncl* p) { Edit(p, "etObjN")->setText("ZZ"); }, {},
+         {page, number, "ZZ"}},
+        {"ObjectNumberPasted", [](TMainWindowRig&, TformIncl* p) { Edit(p, "etObjN")->setText("1Я"); }, {},
+         {page, number, "1Я"}},
+        {"ObjectNumberEmpty", [](TMainWindowRig&, TformIncl* p) { Edit(p, "etObjN")->setText(""); }, {}, {page, number}},
         {"ObjectNumberRefused",
          [](TMainWindowRig& rig, TformIncl* p) {
              Edit(p, "etObjN")->setText("00A7");
              rig.Emulator().SetSilentFor("o=00A7", 3);
          },
-         {"o=00A7", "o=00A7", "o=00A7"}},
+         {"o=00A7", "o=00A7", "o=00A7"}, {page, number, "00A7"}},
         {"AutomaticOutputsWithAValueShownWriteBothOff",
          [](TMainWindowRig& rig, TformIncl* p) {
              // A read of automatic outputs in state 1 checks rbFOn inside the disabled group.
@@ -634,7 +642,8 @@ TEST(GeneralPageBadInput, WriteEndsOrFallsBackAsDesigned)
              ASSERT_FALSE(Widget(p, "RzGroupBox4")->isEnabled());
              rig.Emulator().ClearLog();
          },
-         {"b=0", "r=0", "e=00", "FMW=9471", "c=0", "AA=00", "yt=0", "bk=00"}},
+         {"b=0", "r=0", "e=00", "FMW=9471", "c=0", "AA=00", "yt=0", "bk=00"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -646,10 +655,19 @@ TEST(GeneralPageBadInput, WriteEndsOrFallsBackAsDesigned)
         Edit(p, "etObjN")->setText("0001");
         c.setup(rig, p);
         rig.Emulator().ClearLog();
+        const auto linesBefore = rig.LogLines().size();
         RunCommand(rig, &TformMain::tbtnWriteClick);
         EXPECT_THAT(rig.Emulator().Commands(), ElementsAreArray(c.commands));
         EXPECT_EQ(rig.Emulator().Panel().objectNumber, 1);
         EXPECT_TRUE(rig.ActionEnabled("tbtnWrite"));  // the busy state ended
+        // A write that ends early says why in one line; one that runs through says nothing.
+        const QStringList added = rig.LogLines().mid(linesBefore);
+        QStringList named = added;
+        for (const QString& word : c.stopLine) named = named.filter(word, Qt::CaseInsensitive);
+        if (c.stopLine.isEmpty())
+            EXPECT_TRUE(added.filter(QStringLiteral("прервана")).isEmpty()) << added.join(u'\n').toStdString();
+        else
+            EXPECT_EQ(named.size(), 1) << added.join(u'\n').toStdString();
     }
 }
 
@@ -719,6 +737,74 @@ TEST(GeneralPageKeyStorage, SettingsFileCarriesTheKeyAsShown)
     EXPECT_EQ(key->text().toStdString(), "1357");
     rig.Window().LoadSettingsFile(older);
     EXPECT_EQ(key->text().toStdString(), "1357");
+}
+
+// A stored master key that is neither four decimal digits nor a protected value that
+// unprotects is not taken: the field stays as it was, the log pane says so, and the next write
+// puts the key the field shows on the panel, never a key made of the stored text.
+const char* const kForeignKeys[] = {"abcd", "1A2B", "12", "sb2:xyz", "12345", "12 4"};
+
+QStringList KeyLines(TMainWindowRig& rig, qsizetype from)
+{
+    return rig.LogLines().mid(from).filter(QStringLiteral("Общие")).filter(QStringLiteral("мастер-ключ"), Qt::CaseInsensitive);
+}
+
+TEST(GeneralPageKeyFromFile, SettingsFileKeyThatIsNoFourDigitsLeavesTheField)
+{
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel);
+    rig.Emulator().UpdatePanel([](PanelState& s) { s.versionText = "VER Torvix 000.033"; });
+    rig.Connect(2);
+    TformIncl* p = CommonPage(rig);
+    QLineEdit* key = Edit(p, "meMasterKey");
+    Edit(p, "etObjN")->setText("0001");
+    const QString file = rig.Folder() + "foreign.ini";
+    ASSERT_TRUE(rig.Window().SaveSettingsFile(file));
+    for (const char* stored : kForeignKeys) {
+        SCOPED_TRACE(stored);
+        key->setText("1357");
+        {
+            TIniFile ini(file);
+            ini.WriteString("formCommon", "meMasterKey", QString::fromUtf8(stored));
+            ASSERT_TRUE(ini.UpdateFile());
+        }
+        const auto linesBefore = rig.LogLines().size();
+        rig.Window().LoadSettingsFile(file);
+        EXPECT_EQ(key->text(), "1357");
+        EXPECT_TRUE(WaitUntil([&] { return KeyLines(rig, linesBefore).size() == 1; }, 5s))
+            << rig.LogLines().mid(linesBefore).join(u'\n').toStdString();
+        rig.Emulator().ClearLog();
+        RunCommand(rig, &TformMain::tbtnWriteClick);
+        const auto commands = rig.Emulator().Commands();
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), std::string("FMW=1357")), 1);
+        EXPECT_EQ(rig.Emulator().Panel().masterKey, "1357");
+    }
+    // Four digits are taken as they stand, and say nothing.
+    {
+        TIniFile ini(file);
+        ini.WriteString("formCommon", "meMasterKey", "0246");
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    const auto linesBefore = rig.LogLines().size();
+    rig.Window().LoadSettingsFile(file);
+    EXPECT_EQ(key->text(), "0246");
+    EXPECT_TRUE(KeyLines(rig, linesBefore).isEmpty());
+}
+
+TEST(GeneralPageKeyFromFile, CurrentIniKeyThatIsNoFourDigitsLeavesTheFactoryKey)
+{
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    for (const char* stored : {"abcd", "sb2:xyz", "12"}) {
+        SCOPED_TRACE(stored);
+        rig.Window().close();  // its current.ini is written now, not over ours below
+        {
+            TIniFile current(rig.Folder() + "current.ini");
+            current.WriteString("formCommon", "meMasterKey", QString::fromUtf8(stored));
+            ASSERT_TRUE(current.UpdateFile());
+        }
+        rig.Restart();
+        EXPECT_EQ(Edit(CommonPage(rig), "meMasterKey")->text(), "9471");
+        EXPECT_TRUE(WaitUntil([&] { return KeyLines(rig, 0).size() == 1; }, 5s)) << rig.LogLines().join(u'\n').toStdString();
+    }
 }
 
 }  // namespace

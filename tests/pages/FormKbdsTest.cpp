@@ -354,6 +354,34 @@ TEST(KbdsFirmware, Module1004NeitherReadsNorWritesTheLinkLossCode) {
     EXPECT_EQ(m.Emu().Module().linkLossCode, "1355");
 }
 
+// A settings file whose link-loss code is no item of the list: the write sends the list and no
+// code, and the log pane names the code.
+TEST(KbdsFileValues, LinkLossCodeWithoutSelectionIsNotWrittenAndNamed) {
+    KbdsOnModule m;
+    const QString file = m.Rig().Folder() + QStringLiteral("foreign.ini");
+    m.Kbds().SetList({QStringLiteral("0B01")});
+    ASSERT_TRUE(m.Rig().Window().SaveSettingsFile(file));
+    for (const char* stored : {"-1", "9999"}) {
+        SCOPED_TRACE(stored);
+        {
+            TIniFile ini(file);
+            ini.WriteString(QStringLiteral("formKbds"), QStringLiteral("cbACIDcode"), QLatin1String(stored));
+            ASSERT_TRUE(ini.UpdateFile());
+        }
+        m.Rig().Window().LoadSettingsFile(file);
+        ASSERT_EQ(m.Kbds().Code().currentIndex(), -1);
+        const auto linesBefore = m.Rig().LogLines().size();
+        m.Run(&TformMain::tbtnWriteClick, "K00=");
+        EXPECT_EQ(m.CommandsStartingWith('K'), std::vector<std::string>{"K00=0B01"});
+        const std::vector<std::string> commands = m.Emu().Commands();
+        EXPECT_TRUE(std::none_of(commands.begin(), commands.end(), [](const std::string& c) { return c.rfind("AF", 0) == 0; }));
+        EXPECT_EQ(m.Emu().Module().linkLossCode, "1355");
+        const QStringList lines = m.Rig().LogLines().mid(linesBefore);
+        EXPECT_EQ(lines.filter(QStringLiteral("Настройки Торвикс")).filter(QStringLiteral("код тревоги")).size(), 1)
+            << lines.join(u'\n').toStdString();
+    }
+}
+
 // --- the dialog ---------------------------------------------------------------------------
 
 struct DialogCase {
