@@ -44,8 +44,13 @@ void TController::ReadKbds() {
     // A count that could not be read leaves the count and the list as the page showed them,
     // so that a write does not empty the module's list.
     int count = 0;
-    if (report.Result(countItem, Dev->ReadNetworkCount(count)))
+    if (report.Result(countItem, Dev->ReadNetworkCount(count))) {
         QueueControl(page, QStringLiteral("etKBSNum"), QString::number(count));
+        // Rows the module does not report are empty entries.
+        if (grid)
+            for (int r = std::min(count, MaxEntries) + 1; r <= MaxEntries; ++r)
+                Out()->AddGrid(grid, QStringLiteral("0000"), r, EntryColumn);
+    }
 
     for (int r = 1; r <= std::min(count, MaxEntries); ++r) {
         if (StopRequested.load()) return;

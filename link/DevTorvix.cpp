@@ -120,9 +120,10 @@ bool TDevTorvix::EnterGrandMode(std::string& answer) {
 }
 
 bool TDevTorvix::GetVersion(std::string& text) {
-    std::string answer;
-    if (!QueryValue("v", answer) || !contains(answer, "VER") || contains(answer, "^")) return false;
-    text = answer;
+    // The text goes back also when it is no version (the caller reports what the device said);
+    // an answer without the terminator gives none.
+    text.clear();
+    if (!QueryValue("v", text) || !contains(text, "VER") || contains(text, "^")) return false;
     VersionText = text;
     return true;
 }

@@ -120,6 +120,15 @@ const std::vector<TFailedReadCase> kFailedReads{
      &TformMain::tbtnReadClick,
      {Unread("Настройки разделов", "длительность сирены"), Summary(1)},
      [](TPanelPages& d) { EXPECT_EQ(d.PEdit("etSyr")->text(), "120"); }},
+    // A zone digit the panel cannot hold makes the zones' answer no value: nothing of it is shown.
+    {"ZoneStateNine",
+     [](TPanelPages& d) {
+         d.ShowZones();
+         d.Emu().SetReply("z", DeviceEmulator::Framed(1, "91113000 01113000 01213000 01213000 01313000 01313000"));
+     },
+     &TformMain::tbtnReadClick,
+     {Unread("Параметры шлейфов", "параметры зон"), Summary(1)},
+     nullptr},
     {"ReadAllHealthy", [](TPanelPages&) {}, &TformMain::tbtnReadAllClick, {Summary(0)}, nullptr},
     // One count for the whole read-all, after every page.
     {"ReadAllWithFailuresOnThreePages",
