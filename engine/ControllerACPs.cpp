@@ -8,14 +8,12 @@
 #include "engine/OutArray.h"
 #include "engine/PageSnapshot.h"
 #include "engine/ReadReport.h"
-#include "link/ConvertError.h"
 #include "link/Hex.h"
 
 #include <QStringList>
 
 #include <algorithm>
 #include <array>
-#include <optional>
 
 namespace {
 
@@ -34,22 +32,10 @@ QString Named(const char* prefix, int n) { return QString::fromLatin1(prefix) + 
 
 QString NominalName(int resistor, int n) { return QStringLiteral("etNomZone%1%2").arg(resistor).arg(n); }
 
-// A nominal of the device's answer; nothing for a pair that is no hexadecimal number.
-std::optional<int64_t> NominalValue(const std::string& pair)
+// A nominal as the edit shows it: 255 (not set) as an empty text.
+QString NominalText(int64_t value)
 {
-    try {
-        return HexFieldToInt(pair);
-    } catch (const EConvertError&) {
-        return std::nullopt;
-    }
-}
-
-// A nominal as the edit shows it: 255 (not set) as an empty text, no number as "0".
-QString NominalText(std::optional<int64_t> value)
-{
-    if (!value)
-        return QStringLiteral("0");
-    return *value == kNotSet ? QString() : QString::number(*value);
+    return value == kNotSet ? QString() : QString::number(value);
 }
 
 // A nominal edit's text as the device takes it: a number 0..255 as two hexadecimal digits;
@@ -90,18 +76,15 @@ void TController::ReadACPs()
 
     if (!Gate(kNominalsGate))
         return;
+    // The reader delivers the record only as twenty hexadecimal digits; otherwise every
+    // nominal edit keeps what it showed.
     std::string text;
-    if (!Dev->ReadLoopResistors(text) || text.size() != kNominalsLength)
+    if (!report.Result(nominalsItem, Dev->ReadLoopResistors(text) && text.size() == kNominalsLength))
         return;
-    report.Read(nominalsItem);
     for (int n = 1; n <= 3; ++n) {
         const size_t at = static_cast<size_t>(6 * (n - 1));
-        for (int r = 1; r <= 3; ++r) {
-            const std::optional<int64_t> value = NominalValue(text.substr(at + 2 * static_cast<size_t>(r - 1), 2));
-            QueueControl(page, NominalName(r, n), NominalText(value));
-            if (!value)
-                report.Plan(QStringLiteral("номинал R%1 шлейфа АЦП %2").arg(r).arg(n));  // shown as "0"
-        }
+        for (int r = 1; r <= 3; ++r)
+            QueueControl(page, NominalName(r, n), NominalText(HexFieldToInt(text.substr(at + 2 * static_cast<size_t>(r - 1), 2))));
     }
 }
 

@@ -116,14 +116,22 @@ QString FlagText(bool on) { return on ? QStringLiteral("true") : QStringLiteral(
 void TController::ReadCodes() {
     QObject* page = host_->Page(PageName());
     TReadReport report(*this, page);
-    const int codesItem = report.Plan(QStringLiteral("код для программирования и коды постановки/снятия"));
+    const int programmingItem = report.Plan(QStringLiteral("код для программирования"));
+    const int codesItem = report.Plan(QStringLiteral("коды постановки/снятия"));
+    // The programming code and the user codes are values of their own: either that could not
+    // be read shows nothing and its controls keep what they showed. The commands go out in the
+    // panel's order: the count, the programming code, then the codes.
     int count = 0;
-    TCodes codes{};
+    const bool counted = Dev->ReadCodeCount(count);
     std::string programmingCode;
-    // A failed read shows nothing: the page stays as the read command left it.
-    if (!report.Result(codesItem, Dev->ReadCodes(count, codes, programmingCode))) return;
+    if (report.Result(programmingItem, Dev->ReadProgrammingCode(programmingCode)))
+        QueueControl(page, ProgrammingCodeName(), DeviceText(programmingCode));
+    if (!counted) return;
+    TCodes codes{};
+    for (int i = 1; i <= count; ++i)
+        if (!Dev->ReadCode(i, codes[static_cast<std::size_t>(i - 1)])) return;
+    report.Read(codesItem);
 
-    QueueControl(page, ProgrammingCodeName(), DeviceText(programmingCode));
     for (int i = 1; i <= CodeRows; ++i) {
         const bool filled = i <= count;
         const TCode& entry = codes[static_cast<std::size_t>(i - 1)];

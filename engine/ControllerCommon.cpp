@@ -46,7 +46,8 @@ bool TakeCommonValues(TController& c, QObject* page, const QStringList& names, T
     });
 }
 
-// Object number, speed and restart event: the first values of both device kinds.
+// Object number, speed and restart event: the first values of both device kinds. A value that
+// could not be read is not queued: its control keeps what it showed.
 void ReadCommonHead(TController& c, QObject* page, TReadReport& report) {
     const int speedItem = report.Plan(QStringLiteral("скорость обмена"));
     const int restartItem = report.Plan(QStringLiteral("событие рестарта панели"));
@@ -54,11 +55,11 @@ void ReadCommonHead(TController& c, QObject* page, TReadReport& report) {
     c.Dev->GetObjectNumber(number);
     c.QueueControl(page, QStringLiteral("etObjN"), QString::fromStdString(HexN(static_cast<uint32_t>(number), 4)));
     uint8_t speed = 0;
-    report.Result(speedItem, c.Dev->ReadSpeed(speed));  // a failed read shows the first item
-    c.QueueControl(page, QStringLiteral("cbSpeed"), QString::number(speed));
+    if (report.Result(speedItem, c.Dev->ReadSpeed(speed)))
+        c.QueueControl(page, QStringLiteral("cbSpeed"), QString::number(speed));
     bool restart = false;
-    report.Result(restartItem, c.Dev->ReadRestartEvent(restart));
-    c.QueueControl(page, QStringLiteral("cbRstEv"), flagText(restart));
+    if (report.Result(restartItem, c.Dev->ReadRestartEvent(restart)))
+        c.QueueControl(page, QStringLiteral("cbRstEv"), flagText(restart));
 }
 
 int PlanMasterKey(TReadReport& report) { return report.Plan(QStringLiteral("мастер-ключ")); }
@@ -130,52 +131,35 @@ void TController::ReadCommonPanel() {
         Gate(38) ? report.Plan(QStringLiteral("включение сирены при нажатии кнопки \"Экстренная помощь\"")) : -1;
     const int lockItem = Gate(39) ? report.Plan(QStringLiteral("блокировка клавиатуры")) : -1;
 
-    TOutputs outputs{};  // a state digit outside 0..3 leaves state 0: both off
+    // The readers deliver only what the page can show: a control type 0 or 1 and a state 0..3,
+    // an alarm-button mode "0".."2", self-test hours 0..23, a lock of "00" or 5..15 minutes.
+    TOutputs outputs{};
     if (!report.Result(outputsItem, Dev->ReadOutputs(outputs))) return;
     QueueControl(page, QLatin1String(outputs.Control == 0 ? "rbAuto" : "rbAT"), kTrue);
-    QueueControl(page, QLatin1String(kOutputValues[outputs.State <= 3 ? outputs.State : 0]), kTrue);
+    QueueControl(page, QLatin1String(kOutputValues[outputs.State]), kTrue);
 
     if (Gate(33)) {
         ReadMasterKeyInto(*this, page, report, keyItem);
         std::string text;
-        if (Dev->ReadAlarmButtons(text)) {
-            // Any other answer is no mode: nothing is shown.
-            const char* button = text == "2"   ? "rbAlarmBtnOn4"
-                                 : text == "0" ? "rbAlarmBtnOn"
-                                 : text == "1" ? "rbAlarmBtnOff"
-                                               : nullptr;
-            if (button) {
-                QueueControl(page, QLatin1String(button), kTrue);
-                report.Read(alarmItem);
-            }
+        if (report.Result(alarmItem, Dev->ReadAlarmButtons(text))) {
+            const char* button = text == "2" ? "rbAlarmBtnOn4" : text == "0" ? "rbAlarmBtnOn" : "rbAlarmBtnOff";
+            QueueControl(page, QLatin1String(button), kTrue);
         }
         text.clear();
-        if (Dev->ReadAutotestPeriod(text)) {
-            try {
-                QueueControl(page, QStringLiteral("cbH4"), QString::number(HexFieldToInt(text)));
-                report.Read(autotestItem);
-            } catch (const EConvertError&) {
-                // The period stays as it was; the other settings are still read.
-            }
-        }
+        if (report.Result(autotestItem, Dev->ReadAutotestPeriod(text)))
+            QueueControl(page, QStringLiteral("cbH4"), QString::number(HexFieldToInt(text)));
     }
     if (Gate(38)) {
         bool on = false;
-        report.Result(sirenItem, Dev->ReadSirenOnPanic(on));
-        QueueControl(page, QStringLiteral("cbSyr"), flagText(on));
+        if (report.Result(sirenItem, Dev->ReadSirenOnPanic(on))) QueueControl(page, QStringLiteral("cbSyr"), flagText(on));
     }
     if (Gate(39)) {
-        // A failed read leaves the text the transaction returned, empty after a time-out.
         std::string text;
-        const bool ok = Dev->ReadKeypadLock(text);
-        if (text == "00") {
-            QueueControl(page, QStringLiteral("cbBK"), kFalse);
-        } else {
-            QueueControl(page, QStringLiteral("cbBK"), kTrue);
-            const int64_t minutes = HexFieldToInt(text);  // no number: the time is not shown
-            QueueControl(page, QStringLiteral("cbBK3"), QString::number(minutes - 5));
+        if (report.Result(lockItem, Dev->ReadKeypadLock(text))) {
+            const int64_t minutes = HexFieldToInt(text);
+            QueueControl(page, QStringLiteral("cbBK"), flagText(minutes != 0));
+            if (minutes != 0) QueueControl(page, QStringLiteral("cbBK3"), QString::number(minutes - 5));
         }
-        report.Result(lockItem, ok);
     }
 }
 

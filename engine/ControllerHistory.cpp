@@ -3,6 +3,7 @@
 
 #include "engine/EngineHost.h"
 #include "engine/OutArray.h"
+#include "engine/ReadReport.h"
 #include "engine/UiCalls.h"
 #include "link/ContactID.h"
 
@@ -62,8 +63,10 @@ void TController::ClearHistoryCache() {
 void TController::ReadHistoryFirst() {
     ClearHistoryCache();
     ForwardPaging = true;
+    TReadReport report(*this, host_->Page(QStringLiteral("FormHistory")));
+    const int pointerItem = report.Plan(QStringLiteral("указатель истории"));
     uint16_t pointer = 0;
-    if (!Dev->ReadHistoryPointer(pointer)) return;
+    if (!report.Result(pointerItem, Dev->ReadHistoryPointer(pointer))) return;
     HistoryPointer = pointer;
     FirstShown = static_cast<uint16_t>(pointer - kPageRecords);
     ReadHistoryRange(FirstShown, pointer);

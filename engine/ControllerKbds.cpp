@@ -43,9 +43,16 @@ void TController::ReadKbds() {
                              ? report.Plan(QStringLiteral("код тревоги при пропадании связи с панелью"))
                              : -1;
 
+    // A count that could not be read leaves the count and the list as the page showed them,
+    // so that a write does not empty the module's list.
     int count = 0;
-    report.Result(countItem, Dev->ReadNetworkCount(count));  // 0 when it fails
-    QueueControl(page, QStringLiteral("etKBSNum"), QString::number(count));
+    if (report.Result(countItem, Dev->ReadNetworkCount(count))) {
+        QueueControl(page, QStringLiteral("etKBSNum"), QString::number(count));
+        // Rows the module does not report are empty entries.
+        if (grid)
+            for (int r = std::min(count, MaxEntries) + 1; r <= MaxEntries; ++r)
+                Out()->AddGrid(grid, QStringLiteral("0000"), r, EntryColumn);
+    }
 
     for (int r = 1; r <= std::min(count, MaxEntries); ++r) {
         if (StopRequested.load()) return;
@@ -57,12 +64,11 @@ void TController::ReadKbds() {
 
     if (!ModuleFrom1005(Major, Minor)) return;
     std::string code;
-    if (!Dev->ReadLinkLossCode(code)) return;
-    // The module keeps the code as QXYZ, the event-text table's keys read XYZQ.
+    if (!report.Result(codeItem, Dev->ReadLinkLossCode(code))) return;
+    // The module keeps the code as QXYZ, the event-text table's keys read XYZQ; a code the
+    // table does not hold shows its first item.
     const QString text = DeviceText(code);
-    const int index = text.size() >= 4 ? MsgFile.IndexOf(text.mid(1, 3) + text.left(1)) : 0;
-    QueueControl(page, QStringLiteral("cbACIDcode"), QString::number(index));
-    if (text.size() >= 4) report.Read(codeItem);
+    QueueControl(page, QStringLiteral("cbACIDcode"), QString::number(MsgFile.IndexOf(text.mid(1, 3) + text.left(1))));
 }
 
 void TController::WriteKbds() {

@@ -80,10 +80,9 @@ void TController::ReadPartitions() {
     if (report.Result(partitionsItem, Dev->ReadPartitions(partitions))) {
         for (int p = 1; p <= kCount; ++p) {
             const TPartition& r = partitions[static_cast<size_t>(p - 1)];
-            if (r.State <= 2) {
-                QueueControl(page, name("etState", p), kPartitionStates[r.State]);
-                QueueControl(page, name("cbState", p), QString::number(r.State));
-            }
+            // The reader delivers states 0..2 only.
+            QueueControl(page, name("etState", p), kPartitionStates[r.State]);
+            QueueControl(page, name("cbState", p), QString::number(r.State));
             QueueControl(page, name("cbQuick1", p), flagText(r.Quick1));
             QueueControl(page, name("cbQuick2", p), flagText(r.Quick2));
             QueueControl(page, name("cbEmpty", p), flagText(r.Empty));
@@ -96,27 +95,26 @@ void TController::ReadPartitions() {
         host_->UiCalls()->Run([this] { SyncZonePartitions(); });
     }
 
+    // The readers deliver these as two hexadecimal digits; a value that could not be read
+    // leaves its control as it was.
     std::string text;
-    if (Gate(15) && Dev->ReadSirenDuration(text)) {
+    if (Gate(15) && report.Result(sirenItem, Dev->ReadSirenDuration(text)))
         QueueControl(page, QStringLiteral("etSyr"), QString::number(HexFieldToInt(text)));
-        report.Read(sirenItem);
-    }
     text.clear();
-    if (Gate(21) && Dev->ReadEventLimit(text)) {
+    if (Gate(21) && report.Result(limitItem, Dev->ReadEventLimit(text))) {
         const int64_t limit = HexFieldToInt(text);
         if (limit == 0)
             QueueControl(page, QStringLiteral("cbWithoutLimit"), QStringLiteral("true"));
         else
             QueueControl(page, QStringLiteral("meCA"), QString::number(limit));
-        report.Read(limitItem);
     }
     std::array<bool, kCount> exitButton{};
     if (report.Result(exitItem, Dev->ReadExitButtonPartitions(exitButton)))
         for (int p = 1; p <= kCount; ++p) QueueControl(page, name("CheckBox", p), flagText(exitButton[static_cast<size_t>(p - 1)]));
     if (Gate(38)) {
-        bool on = false;  // a failed read gives false
-        report.Result(sirenOffItem, Dev->ReadSirenOffOnCancel(on));
-        QueueControl(page, QStringLiteral("cbSyr1"), on ? QStringLiteral("true") : QStringLiteral("false"));
+        bool on = false;
+        if (report.Result(sirenOffItem, Dev->ReadSirenOffOnCancel(on)))
+            QueueControl(page, QStringLiteral("cbSyr1"), on ? QStringLiteral("true") : QStringLiteral("false"));
     }
 }
 
@@ -146,9 +144,10 @@ void TController::ReadZones() {
     for (int i = 1; i <= kCount; ++i) {
         const auto k = static_cast<size_t>(i - 1);
         const TZone& z = zones[k];
-        if (z.State <= 2) QueueControl(page, name("etState", i), kZoneStates[z.State]);
-        if (z.Norm <= 1) QueueControl(page, name("cbNorm", i), QString::number(z.Norm));
-        // A partition digit outside 1..6 leaves the list without a selection.
+        // The reader delivers states 0..2, normal states 0..1 and partitions 0..6.
+        QueueControl(page, name("etState", i), kZoneStates[z.State]);
+        QueueControl(page, name("cbNorm", i), QString::number(z.Norm));
+        // A zone without a partition (digit 0) leaves the list without a selection.
         QueueControl(page, name("cbRazdNum", i), QString::number(static_cast<int>(z.Partition) - 1));
         QueueControl(page, name("cbAdemco", i), QString::number(eventItems[k]));
         QueueControl(page, name("meTO", i), delayText(z.Delay));

@@ -3,8 +3,10 @@
 //
 // Input: the first byte picks the operation to start with; the rest is the device's answers, one
 // per transaction, separated by NUL bytes. The operations then run in their order (wrapping
-// round) while answers remain. A field that does not convert raises EConvertError, which ends
-// that operation as the page routines' guard ends them; any other escape is a finding.
+// round) while answers remain. A reader never raises for an answer: an answer that is no value is
+// a failed read, and a value it delivers is one the device can hold (checked here; a value out of
+// its range aborts). A writer's text that does not convert raises EConvertError, which ends that
+// operation as the page routines' guard ends them; any other escape is a finding.
 #include "FuzzSupport.h"
 
 #include "link/ComPortWorker.h"
@@ -14,8 +16,10 @@
 #include "link/Records.h"
 #include "link/SplitBySet.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -72,6 +76,13 @@ void ReadContactId(const std::string& record) {
     }
 }
 
+// A delivered value outside what the device keeps is a finding.
+void Require(bool holds) {
+    if (!holds) std::abort();
+}
+
+bool Adc(int v) { return v >= 0 && v <= 1023; }
+
 using TOperation = std::function<void(TDevTorvix&)>;
 
 const std::vector<TOperation>& Operations() {
@@ -83,10 +94,28 @@ const std::vector<TOperation>& Operations() {
         [](TDevTorvix& d) { d.Restart(false); d.Restart(true); d.LampTest(); d.ClearHistory(); d.SetObjectNumber(0x2A); },
         [](TDevTorvix& d) { uint16_t p = 0; d.ReadHistoryPointer(p); },
         [](TDevTorvix& d) { std::string r; d.ReadHistoryRecord(0x1FF, r); ReadContactId(r); },
-        [](TDevTorvix& d) { TOutputs o; if (d.ReadOutputs(o)) d.WriteOutputs(o); },
+        [](TDevTorvix& d) {
+            TOutputs o;
+            if (d.ReadOutputs(o)) {
+                Require(o.Control <= 1 && o.State <= 3);
+                d.WriteOutputs(o);
+            }
+        },
         [](TDevTorvix& d) { bool on = false; if (d.ReadRestartEvent(on)) d.WriteRestartEvent(on); },
-        [](TDevTorvix& d) { uint8_t item = 0; if (d.ReadSpeed(item)) d.WriteSpeed(item); },
-        [](TDevTorvix& d) { std::string k; if (d.ReadMasterKey(k)) d.WriteMasterKey(k); },
+        [](TDevTorvix& d) {
+            uint8_t item = 0;
+            if (d.ReadSpeed(item)) {
+                Require(item <= 1);
+                d.WriteSpeed(item);
+            }
+        },
+        [](TDevTorvix& d) {
+            std::string k;
+            if (d.ReadMasterKey(k)) {
+                Require(!k.empty() && k.size() <= 4 && std::all_of(k.begin(), k.end(), [](char c) { return c >= '0' && c <= '9'; }));
+                d.WriteMasterKey(k);
+            }
+        },
         [](TDevTorvix& d) { std::string t; d.ReadAlarmButtons(t); d.WriteAlarmButtons(2); },
         [](TDevTorvix& d) { bool on = false; if (d.ReadSirenOnPanic(on)) d.WriteSirenOnPanic(on); },
         [](TDevTorvix& d) { std::string t; d.ReadKeypadLock(t); d.WriteKeypadLock(true, 3); },
@@ -94,24 +123,45 @@ const std::vector<TOperation>& Operations() {
         [](TDevTorvix& d) {
             for (uint8_t loop = 0; loop < 3; ++loop) {
                 std::array<int, 5> v{};
-                if (d.ReadLoopThresholds(loop, v)) d.WriteLoopThresholds(loop, v);
+                if (d.ReadLoopThresholds(loop, v)) {
+                    Require(std::all_of(v.begin(), v.end(), Adc));
+                    d.WriteLoopThresholds(loop, v);
+                }
             }
         },
         [](TDevTorvix& d) { std::string t; if (d.ReadLoopResistors(t)) d.WriteLoopResistors(t); },
-        [](TDevTorvix& d) { std::array<int, 3> l{}; d.ReadLoopLevels(l); },
+        [](TDevTorvix& d) {
+            std::array<int, 3> l{};
+            if (d.ReadLoopLevels(l)) Require(std::all_of(l.begin(), l.end(), Adc));
+        },
         [](TDevTorvix& d) {
             int count = 0;
             TCodes codes;
             std::string programming;
-            if (d.ReadCodes(count, codes, programming)) d.WriteCodes(codes, programming, count, true);
+            if (d.ReadCodes(count, codes, programming)) {
+                Require(count >= 0 && count <= 10 && programming.size() == 4);
+                d.WriteCodes(codes, programming, count, true);
+            }
         },
         [](TDevTorvix& d) { TPartitions p; if (d.ReadPartitions(p)) d.WritePartitions(p); },
         [](TDevTorvix& d) { std::string t; if (d.ReadSirenDuration(t)) d.WriteSirenDuration(t); },
         [](TDevTorvix& d) { std::string t; if (d.ReadEventLimit(t)) d.WriteEventLimit(t); },
         [](TDevTorvix& d) { bool on = false; if (d.ReadSirenOffOnCancel(on)) d.WriteSirenOffOnCancel(on); },
         [](TDevTorvix& d) { std::array<bool, 6> f{}; if (d.ReadExitButtonPartitions(f)) d.WriteExitButtonPartitions(f); },
-        [](TDevTorvix& d) { TZones z; if (d.ReadZones(z)) d.WriteZones(z); },
-        [](TDevTorvix& d) { int n = 0; if (d.ReadNetworkCount(n)) d.WriteNetworkCount(std::to_string(n)); },
+        [](TDevTorvix& d) {
+            TZones z;
+            if (d.ReadZones(z)) {
+                for (const TZone& zone : z) Require(zone.State <= 2 && zone.Norm <= 1 && zone.Partition <= 6 && zone.Code.size() == 3);
+                d.WriteZones(z);
+            }
+        },
+        [](TDevTorvix& d) {
+            int n = 0;
+            if (d.ReadNetworkCount(n)) {
+                Require(n >= 0 && n <= 255);
+                d.WriteNetworkCount(std::to_string(n));
+            }
+        },
         [](TDevTorvix& d) {
             for (int i : {0, 1, 253}) {
                 std::string number;

@@ -53,6 +53,15 @@ bool TDevTorvix::Query(const std::string& command, std::string& text, bool hideK
     return ok;
 }
 
+bool TDevTorvix::QueryValue(const std::string& command, std::string& text, bool hideKey) {
+    std::string answer;
+    // The worker's terminator test: the two letters anywhere, in any letter case.
+    if (!own('+', command, answer, 3, 500, true, hideKey) || !contains(UpperAscii(answer), kTerminator))
+        return false;
+    ParseReply(answer, text);
+    return true;
+}
+
 bool TDevTorvix::Command(const std::string& command, bool hideKey) {
     std::string answer;
     return own('+', command, answer, 3, 500, true, hideKey);
@@ -111,7 +120,10 @@ bool TDevTorvix::EnterGrandMode(std::string& answer) {
 }
 
 bool TDevTorvix::GetVersion(std::string& text) {
-    if (!Query("v", text) || !contains(text, "VER") || contains(text, "^")) return false;
+    // The text goes back also when it is no version (the caller reports what the device said);
+    // an answer without the terminator gives none.
+    text.clear();
+    if (!QueryValue("v", text) || !contains(text, "VER") || contains(text, "^")) return false;
     VersionText = text;
     return true;
 }
@@ -155,19 +167,19 @@ bool TDevTorvix::ClearHistory() {
 
 bool TDevTorvix::ReadHistoryPointer(uint16_t& pointer) {
     std::string text;
-    if (!Query("FP", text)) return false;
-    try {
-        // The pointer is the four characters after the answer's leading mark.
-        pointer = static_cast<uint16_t>(HexFieldToInt(text.size() > 1 ? text.substr(1, 4) : ""));
-    } catch (const EConvertError&) {
-        return false;
-    }
+    if (!QueryValue("FP", text)) return false;
+    // The pointer is exactly the four hexadecimal digits after the answer's leading mark.
+    const auto value = text.size() == 5 ? HexFieldOf(text.substr(1), 4, 0xFFFF) : std::nullopt;
+    if (!value) return false;
+    pointer = static_cast<uint16_t>(*value);
     return true;
 }
 
 void TDevTorvix::ReadHistoryRecord(uint16_t number, std::string& rec) {
     std::string answer;
     own('+', "fer" + HexN(number, 4), answer, 3, 5500, true);
+    // An answer without the terminator (a refusal, a line cut short) holds no record.
+    if (!contains(UpperAscii(answer), kTerminator)) answer.clear();
     const std::string trimmed = TrimText(answer);
     rec = trimmed.size() > 5 ? trimmed.substr(5, 36) : std::string();
 }

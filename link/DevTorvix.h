@@ -11,8 +11,10 @@ class TComPortWorker;
 
 // The device's command set: one operation per device command. Each frames the command with
 // the device address, runs one transaction through the port worker and parses the answer.
-// Operations return success; values come back through out-parameters, set only on success
-// unless noted. A numeric field that does not convert raises EConvertError unless noted.
+// Operations return success; values come back through out-parameters, set only on success.
+// A reader of a value succeeds only when the device answered with the terminator and every
+// field of the answer has the digits, base and range the device keeps: a refusal ("ERR"), an
+// answer cut short or a number the device cannot hold is a failed read, never a value.
 class TDevTorvix {
 public:
     TDevTorvix(int objectNumber, TComPortWorker* worker);
@@ -29,6 +31,10 @@ public:
     static void ParseReply(const std::string& answer, std::string& text);
 
     bool Query(const std::string& command, std::string& text, bool hideKey = false);
+    // Query for a value: succeeds only when some try's answer held the terminator "OK" (in any
+    // letter case). A device that refuses ("ERR") or never completes its answer leaves the
+    // worker's last answer, which Query would take, and is a failed read here.
+    bool QueryValue(const std::string& command, std::string& text, bool hideKey = false);
     bool Command(const std::string& command, bool hideKey = false);
     bool CommandPct(const std::string& command);
     bool QueryLong(const std::string& command, std::string& answer);
@@ -81,6 +87,11 @@ public:
 
     // --- codes, partitions, zones ----------------------------------------------------------
     bool ReadCodes(int& count, TCodes& codes, std::string& programmingCode);
+    // The steps of ReadCodes: the number of codes in use (0..10), the programming code (four
+    // decimal digits) and code record i (1..10).
+    bool ReadCodeCount(int& count);
+    bool ReadProgrammingCode(std::string& code);
+    bool ReadCode(int i, TCode& code);
     bool WriteCodes(const TCodes& codes, const std::string& programmingCode, int count, bool hasCount);
     bool ReadPartitions(TPartitions& partitions);
     bool WritePartitions(const TPartitions& partitions);

@@ -2,21 +2,15 @@
 // link-loss event code.
 #include "link/DevTorvix.h"
 
-#include "link/ConvertError.h"
 #include "link/Hex.h"
 
 bool TDevTorvix::ReadNetworkCount(int& count) {
-    count = 0;
     std::string text;
-    const bool ok = Query("k", text);
-    if (ok) {
-        try {
-            count = static_cast<int>(HexFieldToInt(text));
-        } catch (const EConvertError&) {
-            count = 0;
-        }
-    }
-    return ok;
+    // Two hexadecimal digits, as the count is written.
+    const auto n = QueryValue("k", text) ? HexFieldOf(text, 2, 0xFF) : std::nullopt;
+    if (!n) return false;
+    count = *n;
+    return true;
 }
 
 bool TDevTorvix::WriteNetworkCount(const std::string& text) {
@@ -32,12 +26,8 @@ bool TDevTorvix::ReadNetworkNumber(int index, std::string& number) {
             continue;
         }
         ParseReply(answer, number);
-        if (number.size() != 4) continue;
-        try {
-            HexFieldToInt(number);
-            return true;
-        } catch (const EConvertError&) {
-        }
+        // Without the terminator ParseReply gives no text, which is no number.
+        if (HexFieldOf(number, 4, 0xFFFF)) return true;
     }
     return false;
 }
@@ -47,6 +37,14 @@ bool TDevTorvix::WriteNetworkNumber(int index, const std::string& number) {
     return Query("K" + HexN(static_cast<uint32_t>(index), 2) + "=" + number, text);
 }
 
-bool TDevTorvix::ReadLinkLossCode(std::string& text) { return Query("AF", text); }
+bool TDevTorvix::ReadLinkLossCode(std::string& text) {
+    std::string answer;
+    // The qualifier digit, then the three hexadecimal characters of the event code.
+    if (!QueryValue("AF", answer) || answer.size() != 4 || !DecFieldOf(answer.substr(0, 1), 1, 9) ||
+        !HexFieldOf(answer.substr(1), 3, 0xFFF))
+        return false;
+    text = answer;
+    return true;
+}
 
 bool TDevTorvix::WriteLinkLossCode(const std::string& text) { return Command("AF=" + text); }

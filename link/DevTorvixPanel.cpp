@@ -1,21 +1,52 @@
 // The panel's settings commands: general settings, loops, codes, partitions and zones.
 #include "link/DevTorvix.h"
 
-#include "link/ConvertError.h"
+#include <algorithm>
+#include <optional>
+
 #include "link/Hex.h"
 
 namespace {
 
 char flagChar(bool on) { return on ? '1' : '0'; }
 bool isFlag(char c) { return c == '1'; }
+bool isFlagChar(char c) { return c == '0' || c == '1'; }
 
-// One decimal digit as a number; anything else raises EConvertError.
-uint8_t digitAt(const std::string& s, std::size_t pos) {
-    return static_cast<uint8_t>(DecFieldToInt(s.substr(pos, 1)));
+// The largest ADC code of a loop threshold or level; three hexadecimal digits on the wire.
+constexpr int kAdcMax = 1023;
+// The partition mask of a code or of the EXIT button: six partitions.
+constexpr int kPartitionMask = 0x3F;
+
+// One decimal digit 0..max at pos; nothing otherwise.
+std::optional<uint8_t> digitAt(const std::string& s, std::size_t pos, int max) {
+    const auto v = DecFieldOf(s.substr(pos, 1), 1, max);
+    return v ? std::optional<uint8_t>(static_cast<uint8_t>(*v)) : std::nullopt;
 }
 
-uint8_t hexByteAt(const std::string& s, std::size_t pos) {
-    return static_cast<uint8_t>(HexFieldToInt(s.substr(pos, 2)));
+// Two hexadecimal digits at pos; nothing otherwise.
+std::optional<uint8_t> hexByteAt(const std::string& s, std::size_t pos, int max = 0xFF) {
+    const auto v = HexFieldOf(s.substr(pos, 2), 2, max);
+    return v ? std::optional<uint8_t>(static_cast<uint8_t>(*v)) : std::nullopt;
+}
+
+// A flag answer: exactly "0" or "1".
+bool flagAnswer(const std::string& text, bool& on) {
+    if (text != "0" && text != "1") return false;
+    on = text == "1";
+    return true;
+}
+
+// `count` ADC codes of three hexadecimal digits each (0..1023).
+template <std::size_t N>
+bool adcFields(const TArrayOfString& f, std::array<int, N>& out) {
+    std::array<int, N> read{};
+    for (std::size_t k = 0; k < N; ++k) {
+        const auto v = HexFieldOf(f[k], 3, kAdcMax);
+        if (!v) return false;
+        read[k] = *v;
+    }
+    out = read;
+    return true;
 }
 
 std::string digit(int v) { return std::to_string(v); }
@@ -32,10 +63,13 @@ bool fields(const std::string& text, std::size_t needed, TArrayOfString& out) {
 
 bool TDevTorvix::ReadOutputs(TOutputs& outputs) {
     std::string text;
-    if (!Query("e", text) || text.size() < 2) return false;
-    const uint8_t state = digitAt(text, 1);
-    outputs.Control = text[0] == '0' ? 0 : 1;
-    if (state <= 3) outputs.State = state;
+    if (!QueryValue("e", text) || text.size() != 2) return false;
+    // The control type 0 or 1, then the outputs' state 0..3.
+    const auto control = digitAt(text, 0, 1);
+    const auto state = digitAt(text, 1, 3);
+    if (!control || !state) return false;
+    outputs.Control = *control;
+    outputs.State = *state;
     return true;
 }
 
@@ -45,17 +79,17 @@ bool TDevTorvix::WriteOutputs(const TOutputs& outputs) {
 
 bool TDevTorvix::ReadRestartEvent(bool& on) {
     std::string text;
-    if (!Query("r", text)) return false;
-    on = text == "1";
-    return true;
+    return QueryValue("r", text) && flagAnswer(text, on);
 }
 
 bool TDevTorvix::WriteRestartEvent(bool on) { return Command(on ? "r=1" : "r=0"); }
 
 bool TDevTorvix::ReadSpeed(uint8_t& item) {
     std::string text;
-    if (!Query("b", text)) return false;
-    item = static_cast<uint8_t>(DecFieldToInt(text));
+    // The speed list has two items: 0 for 19200, 1 for 115200 bit/s.
+    const auto v = QueryValue("b", text) ? DecFieldOf(text, 1, 1) : std::nullopt;
+    if (!v) return false;
+    item = static_cast<uint8_t>(*v);
     return true;
 }
 
@@ -66,39 +100,54 @@ bool TDevTorvix::WriteSpeed(uint8_t item) {
 
 bool TDevTorvix::ReadMasterKey(std::string& key) {
     std::string text;
-    if (!Query("FMR", text, true)) return false;
-    // An answer without a number (a garbled line, no terminator) is no key: taking it for
-    // "0000" would let the next write of the page put that key on the device.
-    try {
-        key = std::to_string(DecFieldToInt(text));
-    } catch (const EConvertError&) {
-        return false;
-    }
+    if (!QueryValue("FMR", text, true)) return false;
+    // Only four decimal digits are a key: anything else taken for one would let the next write
+    // of the page put it on the device.
+    const auto v = DecFieldOf(text, 4, 9999);
+    if (!v) return false;
+    key = std::to_string(*v);
     return true;
 }
 
 bool TDevTorvix::WriteMasterKey(const std::string& key) { return Command("FMW=" + key, true); }
 
-bool TDevTorvix::ReadAlarmButtons(std::string& text) { return Query("c", text); }
+bool TDevTorvix::ReadAlarmButtons(std::string& text) {
+    std::string answer;
+    // Instant, off, or hold for some seconds.
+    if (!QueryValue("c", answer) || !DecFieldOf(answer, 1, 2)) return false;
+    text = answer;
+    return true;
+}
 
 bool TDevTorvix::WriteAlarmButtons(int mode) { return Command("c=" + digit(mode)); }
 
 bool TDevTorvix::ReadSirenOnPanic(bool& on) {
     std::string text;
-    const bool ok = Query("yt", text);
-    on = ok && TrimText(text) == "1";
-    return ok;
+    return QueryValue("yt", text) && flagAnswer(text, on);
 }
 
 bool TDevTorvix::WriteSirenOnPanic(bool on) { return Command(on ? "yt=1" : "yt=0"); }
 
-bool TDevTorvix::ReadKeypadLock(std::string& text) { return Query("bk", text); }
+bool TDevTorvix::ReadKeypadLock(std::string& text) {
+    std::string answer;
+    // "00" off, otherwise the lock time of 5..15 minutes the page offers.
+    const auto minutes = QueryValue("bk", answer) ? HexFieldOf(answer, 2, 15) : std::nullopt;
+    if (!minutes || (*minutes != 0 && *minutes < 5)) return false;
+    text = answer;
+    return true;
+}
 
 bool TDevTorvix::WriteKeypadLock(bool on, int item) {
     return Command("bk=" + (on ? HexN(static_cast<uint32_t>(item + 5), 2) : std::string("00")));
 }
 
-bool TDevTorvix::ReadAutotestPeriod(std::string& text) { return Query("AA", text); }
+bool TDevTorvix::ReadAutotestPeriod(std::string& text) {
+    std::string answer;
+    // The hours 0..23 of the page's list.
+    if (!QueryValue("AA", answer) || !HexFieldOf(answer, 2, 23)) return false;
+    text = answer;
+    return true;
+}
 
 bool TDevTorvix::WriteAutotestPeriod(const std::string& text) { return Command("AA=" + text); }
 
@@ -107,11 +156,7 @@ bool TDevTorvix::WriteAutotestPeriod(const std::string& text) { return Command("
 bool TDevTorvix::ReadLoopThresholds(uint8_t loop, std::array<int, 5>& values) {
     std::string text;
     TArrayOfString f;
-    if (!Query("t" + HexN(loop - 1u, 1), text) || !fields(text, 5, f)) return false;
-    std::array<int, 5> read{};
-    for (std::size_t k = 0; k < read.size(); ++k) read[k] = static_cast<int>(HexFieldToInt(f[k]));
-    values = read;
-    return true;
+    return QueryValue("t" + HexN(loop - 1u, 1), text) && fields(text, 5, f) && adcFields(f, values);
 }
 
 bool TDevTorvix::WriteLoopThresholds(uint8_t loop, const std::array<int, 5>& values) {
@@ -129,42 +174,68 @@ bool TDevTorvix::WriteLoopThresholds(uint8_t loop, const std::array<int, 5>& val
     return true;
 }
 
-bool TDevTorvix::ReadLoopResistors(std::string& text) { return Query("M", text); }
+bool TDevTorvix::ReadLoopResistors(std::string& text) {
+    std::string answer;
+    // Ten bytes as twenty hexadecimal digits.
+    if (!QueryValue("M", answer) || answer.size() != 20) return false;
+    for (std::size_t at = 0; at < answer.size(); at += 2)
+        if (!hexByteAt(answer, at)) return false;
+    text = answer;
+    return true;
+}
 
 bool TDevTorvix::WriteLoopResistors(const std::string& text) { return Command("M=" + text); }
 
 bool TDevTorvix::ReadLoopLevels(std::array<int, 3>& levels) {
     std::string text;
     TArrayOfString f;
-    if (!Query("a", text) || !fields(text, 3, f)) return false;
-    std::array<int, 3> read{};
-    for (std::size_t k = 0; k < read.size(); ++k) read[k] = static_cast<int>(HexFieldToInt(f[k]));
-    levels = read;
-    return true;
+    return QueryValue("a", text) && fields(text, 3, f) && adcFields(f, levels);
 }
 
 // --- user codes ---------------------------------------------------------------------------
 
 bool TDevTorvix::ReadCodes(int& count, TCodes& codes, std::string& programmingCode) {
+    int n = 0;
+    std::string programming;
+    if (!ReadCodeCount(n) || !ReadProgrammingCode(programming)) return false;
+    count = n;
+    programmingCode = programming;
+    for (int i = 1; i <= count; ++i)
+        if (!ReadCode(i, codes[static_cast<std::size_t>(i - 1)])) return false;
+    return true;
+}
+
+bool TDevTorvix::ReadCodeCount(int& count) {
     std::string text;
-    if (!Query("k", text)) return false;
-    try {
-        const int64_t n = HexFieldToInt(text);
-        count = n < 0 || n > 10 ? 10 : static_cast<int>(n);
-    } catch (const EConvertError&) {
-        count = 10;
-    }
-    if (!Query("kB", text)) return false;
-    programmingCode = text.substr(0, 4);
-    for (int i = 1; i <= count; ++i) {
-        if (!Query("k" + HexN(static_cast<uint32_t>(i), 1), text) || text.size() < 7) return false;
-        TCode code;
-        code.Code = text.substr(0, 4);
-        const uint8_t mask = hexByteAt(text, 4);
-        for (std::size_t j = 0; j < code.Partitions.size(); ++j) code.Partitions[j] = (mask >> j) & 1;
-        code.Duress = isFlag(text[6]);
-        codes[static_cast<std::size_t>(i - 1)] = code;
-    }
+    // One hexadecimal digit: the panel keeps at most ten codes.
+    const auto n = QueryValue("k", text) ? HexFieldOf(text, 1, 10) : std::nullopt;
+    if (!n) return false;
+    count = *n;
+    return true;
+}
+
+bool TDevTorvix::ReadProgrammingCode(std::string& code) {
+    std::string text;
+    // The four digits of the code, followed by the "000" the panel keeps after them when it
+    // reports them.
+    if (!QueryValue("kB", text) || (text.size() != 4 && text.size() != 7) ||
+        !DecFieldOf(text, text.size(), 9999999))
+        return false;
+    code = text.substr(0, 4);
+    return true;
+}
+
+bool TDevTorvix::ReadCode(int i, TCode& code) {
+    std::string text;
+    if (!QueryValue("k" + HexN(static_cast<uint32_t>(i), 1), text) || text.size() != 7) return false;
+    // Four decimal digits, the partition mask, the duress flag.
+    const auto mask = hexByteAt(text, 4, kPartitionMask);
+    if (!DecFieldOf(text.substr(0, 4), 4, 9999) || !mask || !isFlagChar(text[6])) return false;
+    TCode read;
+    read.Code = text.substr(0, 4);
+    for (std::size_t j = 0; j < read.Partitions.size(); ++j) read.Partitions[j] = (*mask >> j) & 1;
+    read.Duress = isFlag(text[6]);
+    code = read;
     return true;
 }
 
@@ -191,21 +262,24 @@ bool TDevTorvix::WriteCodes(const TCodes& codes, const std::string& programmingC
 bool TDevTorvix::ReadPartitions(TPartitions& partitions) {
     std::string text;
     TArrayOfString f;
-    if (!Query("p", text) || !fields(text, 6, f)) return false;
-    for (std::size_t i = 0; i < 6; ++i)
-        if (f[i].size() < 9) return false;
+    if (!QueryValue("p", text) || !fields(text, 6, f)) return false;
     TPartitions read;
     for (std::size_t i = 0; i < 6; ++i) {
+        // The state 0..2, six flags, the exit delay in two hexadecimal digits.
         const std::string& r = f[i];
+        if (r.size() != 9) return false;
+        const auto state = digitAt(r, 0, 2);
+        const auto delay = hexByteAt(r, 7);
+        if (!state || !delay || !std::all_of(r.begin() + 1, r.begin() + 7, isFlagChar)) return false;
         TPartition& p = read[i];
-        p.State = digitAt(r, 0);
+        p.State = *state;
         p.Quick1 = isFlag(r[1]);
         p.Quick2 = isFlag(r[2]);
         p.Empty = isFlag(r[3]);
         p.Siren = isFlag(r[4]);
         p.Hours24 = isFlag(r[5]);
         p.Fire = isFlag(r[6]);
-        p.ExitDelay = hexByteAt(r, 7);
+        p.ExitDelay = *delay;
     }
     partitions = read;
     return true;
@@ -222,13 +296,24 @@ bool TDevTorvix::WritePartitions(const TPartitions& partitions) {
     return true;
 }
 
-bool TDevTorvix::ReadSirenDuration(std::string& text) { return Query("y", text); }
+// A setting of one byte as two hexadecimal digits.
+bool TDevTorvix::ReadSirenDuration(std::string& text) {
+    std::string answer;
+    if (!QueryValue("y", answer) || answer.size() != 2 || !hexByteAt(answer, 0)) return false;
+    text = answer;
+    return true;
+}
 
 bool TDevTorvix::WriteSirenDuration(const std::string& text) {
     return Command("y=" + DecimalTextToHex(text, 2));
 }
 
-bool TDevTorvix::ReadEventLimit(std::string& text) { return Query("CA", text); }
+bool TDevTorvix::ReadEventLimit(std::string& text) {
+    std::string answer;
+    if (!QueryValue("CA", answer) || answer.size() != 2 || !hexByteAt(answer, 0)) return false;
+    text = answer;
+    return true;
+}
 
 bool TDevTorvix::WriteEventLimit(const std::string& text) {
     return Command("CA=" + DecimalTextToHex(text, 2));
@@ -236,18 +321,16 @@ bool TDevTorvix::WriteEventLimit(const std::string& text) {
 
 bool TDevTorvix::ReadSirenOffOnCancel(bool& on) {
     std::string text;
-    const bool ok = Query("yc", text);
-    on = ok && TrimText(text) == "1";
-    return ok;
+    return QueryValue("yc", text) && flagAnswer(text, on);
 }
 
 bool TDevTorvix::WriteSirenOffOnCancel(bool on) { return Command(on ? "yc=1" : "yc=0"); }
 
 bool TDevTorvix::ReadExitButtonPartitions(std::array<bool, 6>& flags) {
     std::string text;
-    if (!Query("x", text)) return false;
-    const int64_t mask = HexFieldToInt(text);
-    for (std::size_t j = 0; j < flags.size(); ++j) flags[j] = (mask >> j) & 1;
+    const auto mask = QueryValue("x", text) ? HexFieldOf(text, 2, kPartitionMask) : std::nullopt;
+    if (!mask) return false;
+    for (std::size_t j = 0; j < flags.size(); ++j) flags[j] = (*mask >> j) & 1;
     return true;
 }
 
@@ -263,18 +346,24 @@ bool TDevTorvix::WriteExitButtonPartitions(const std::array<bool, 6>& flags) {
 bool TDevTorvix::ReadZones(TZones& zones) {
     std::string text;
     TArrayOfString f;
-    if (!Query("z", text) || !fields(text, 6, f)) return false;
-    for (std::size_t i = 0; i < 6; ++i)
-        if (f[i].size() < 8) return false;
+    if (!QueryValue("z", text) || !fields(text, 6, f)) return false;
     TZones read;
     for (std::size_t i = 0; i < 6; ++i) {
+        // The state 0..2, the normal state 0..1, the partition 1..6 (0 for a zone without
+        // one), the three hexadecimal characters of the event code, the delay.
         const std::string& r = f[i];
+        if (r.size() != 8) return false;
+        const auto state = digitAt(r, 0, 2);
+        const auto norm = digitAt(r, 1, 1);
+        const auto partition = digitAt(r, 2, 6);
+        const auto delay = hexByteAt(r, 6);
+        if (!state || !norm || !partition || !delay || !HexFieldOf(r.substr(3, 3), 3, 0xFFF)) return false;
         TZone& z = read[i];
-        z.State = digitAt(r, 0);
-        z.Norm = digitAt(r, 1);
-        z.Partition = digitAt(r, 2);
+        z.State = *state;
+        z.Norm = *norm;
+        z.Partition = *partition;
         z.Code = r.substr(3, 3);
-        z.Delay = hexByteAt(r, 6);
+        z.Delay = *delay;
     }
     zones = read;
     return true;

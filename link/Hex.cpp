@@ -56,6 +56,30 @@ int64_t DecFieldToInt(const std::string& field) {
     return value;
 }
 
+namespace {
+
+std::optional<int> fieldOf(const std::string& field, std::size_t digits, int max, int base) {
+    if (field.size() != digits || digits == 0 || digits > 8) return std::nullopt;
+    int64_t value = 0;
+    for (char c : field) {
+        const int d = hexDigitValue(c);
+        if (d < 0 || d >= base) return std::nullopt;
+        value = value * base + d;
+    }
+    if (value > max) return std::nullopt;
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+std::optional<int> HexFieldOf(const std::string& field, std::size_t digits, int max) {
+    return fieldOf(field, digits, max, 16);
+}
+
+std::optional<int> DecFieldOf(const std::string& field, std::size_t digits, int max) {
+    return fieldOf(field, digits, max, 10);
+}
+
 std::string DecimalTextToHex(const std::string& text, int digits) {
     const int64_t value = DecFieldToInt(text);
     if (value < 0) notANumber(text, "non-negative");

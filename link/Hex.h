@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Number encodings of the device protocol.
@@ -13,6 +15,13 @@ int64_t HexFieldToInt(const std::string& field);
 
 // Reads a decimal integer field (optional sign); anything else raises EConvertError.
 int64_t DecFieldToInt(const std::string& field);
+
+// A device field of exactly `digits` hexadecimal digits (either letter case) whose value is at
+// most `max`; nothing for any other text (a sign, a blank, a digit more or less, a larger value).
+std::optional<int> HexFieldOf(const std::string& field, std::size_t digits, int max);
+
+// The same for a field of exactly `digits` decimal digits (no sign).
+std::optional<int> DecFieldOf(const std::string& field, std::size_t digits, int max);
 
 // A decimal text written as HexN(value, digits); a text that is not a non-negative decimal
 // number raises EConvertError.

@@ -193,10 +193,9 @@ void TformKbds::setAllEntries(const QString& text) {
 }
 
 void TformKbds::ClearPage() {
+    const QString count = etKBSNum->text();
     TformIncl::ClearPage();
-    setAllEntries(EmptyEntry);
-    etKBSNum->setText(QStringLiteral("0"));
-    cbACIDcode->setCurrentIndex(0);
+    etKBSNum->setText(count);
 }
 
 void TformKbds::LoadFromIni(TIniFile& ini) {

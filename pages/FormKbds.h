@@ -29,7 +29,9 @@ public:
 
     explicit TformKbds(QWidget* parent = nullptr);
 
-    // The base clearing, then every entry "0000", the count "0" and the first link-loss item.
+    // The base clearing, which leaves the count, the entries and the link-loss item as they
+    // were: a read that cannot get the module's list must not leave an empty list behind for
+    // the next write to put on the module.
     void ClearPage() override;
     // The base load, then the entries from KBDNUMS (a missing key reads "0000").
     void LoadFromIni(TIniFile& ini) override;

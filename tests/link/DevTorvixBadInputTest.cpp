@@ -1,6 +1,6 @@
 // What the command set makes of a device that answers badly: garbage, no terminator, an
 // over-long answer, answers in pieces, short records and non-hexadecimal fields. Every case
-// ends in the result the command defines (false, a fallback value or EConvertError).
+// ends in the result the command defines: the value, or a failed read that sets nothing.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -9,13 +9,12 @@
 #include <functional>
 
 #include "DevTorvixTestRig.h"
-#include "link/ConvertError.h"
 
 namespace {
 
 using Kind = DeviceEmulator::Kind;
 
-enum class Outcome { True, False, Raises };
+enum class Outcome { True, False };
 
 struct BadInputCase {
     const char* name;
@@ -37,7 +36,6 @@ TEST_P(BadInputTest, EndsInTheDefinedResult) {
     switch (c.outcome) {
     case Outcome::True: EXPECT_TRUE(c.run(*rig.dev, rig.emu)); break;
     case Outcome::False: EXPECT_FALSE(c.run(*rig.dev, rig.emu)); break;
-    case Outcome::Raises: EXPECT_THROW(c.run(*rig.dev, rig.emu), EConvertError); break;
     }
     // Three tries of 500 ms per query bound the wait; nothing waits beyond them.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
@@ -68,7 +66,9 @@ bool zonesAsStored(TDevTorvix& d, const DeviceEmulator&) {
 
 bool speed(TDevTorvix& d, const DeviceEmulator&) {
     uint8_t item = 9;
-    return d.ReadSpeed(item);
+    const bool ok = d.ReadSpeed(item);
+    EXPECT_EQ(item, 9);
+    return ok;
 }
 
 bool version(TDevTorvix& d, const DeviceEmulator& e) {
@@ -90,10 +90,10 @@ bool networkNumber(TDevTorvix& d, const DeviceEmulator&) {
     return d.ReadNetworkNumber(0, number);
 }
 
-bool networkCountZero(TDevTorvix& d, const DeviceEmulator&) {
+bool networkCountUnchanged(TDevTorvix& d, const DeviceEmulator&) {
     int count = -1;
     const bool ok = d.ReadNetworkCount(count);
-    EXPECT_EQ(count, 0);
+    EXPECT_EQ(count, -1);
     return ok;
 }
 
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, BadInputTest,
     testing::Values(
         BadInputCase{"GarbageZones", Kind::Panel, garbage, zonesUnchanged, Outcome::False},
-        BadInputCase{"GarbageSpeed", Kind::Panel, garbage, speed, Outcome::Raises},
+        BadInputCase{"GarbageSpeed", Kind::Panel, garbage, speed, Outcome::False},
         BadInputCase{"GarbageNetworkNumber", Kind::Module, garbage, networkNumber, Outcome::False},
         BadInputCase{"NoTerminatorVersion", Kind::Panel, noTerminator, version, Outcome::False},
         BadInputCase{"NoTerminatorOutputs", Kind::Panel, noTerminator, outputs, Outcome::False},
@@ -167,15 +167,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"ShortCodes", Kind::Panel, shortRecords, codes, Outcome::False},
         BadInputCase{"ShortHistoryRecord", Kind::Module, shortRecords, historyRecordShort,
                      Outcome::False},
-        BadInputCase{"NonHexThresholds", Kind::Panel, nonHex, thresholds, Outcome::Raises},
-        BadInputCase{"NonHexZones", Kind::Panel, nonHex, zonesUnchanged, Outcome::Raises},
-        BadInputCase{"NonHexPartitions", Kind::Panel, nonHex, partitions, Outcome::Raises},
-        BadInputCase{"NonHexExitPartitions", Kind::Panel, nonHex, exitPartitions, Outcome::Raises},
-        BadInputCase{"NonHexOutputs", Kind::Panel, nonHex, outputs, Outcome::Raises},
-        BadInputCase{"NonHexCodes", Kind::Panel, nonHex, codes, Outcome::Raises},
+        BadInputCase{"NonHexThresholds", Kind::Panel, nonHex, thresholds, Outcome::False},
+        BadInputCase{"NonHexZones", Kind::Panel, nonHex, zonesUnchanged, Outcome::False},
+        BadInputCase{"NonHexPartitions", Kind::Panel, nonHex, partitions, Outcome::False},
+        BadInputCase{"NonHexExitPartitions", Kind::Panel, nonHex, exitPartitions, Outcome::False},
+        BadInputCase{"NonHexOutputs", Kind::Panel, nonHex, outputs, Outcome::False},
+        BadInputCase{"NonHexCodes", Kind::Panel, nonHex, codes, Outcome::False},
         BadInputCase{"NonHexMasterKey", Kind::Panel, nonHex, masterKeyUnchanged, Outcome::False},
         BadInputCase{"NonHexHistoryPointer", Kind::Module, nonHex, historyPointer, Outcome::False},
-        BadInputCase{"NonHexNetworkCount", Kind::Module, nonHex, networkCountZero, Outcome::True},
+        BadInputCase{"NonHexNetworkCount", Kind::Module, nonHex, networkCountUnchanged, Outcome::False},
         BadInputCase{"NonHexNetworkNumber", Kind::Module, nonHex, networkNumber, Outcome::False}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -44,12 +44,16 @@ TEST_F(DevTorvixModuleTest, NetworkListWriteThenRead) {
     EXPECT_EQ(emu.ReceivedCount(), 0u);
 }
 
-TEST_F(DevTorvixModuleTest, NetworkCountThatIsNoNumberIsZero) {
+TEST_F(DevTorvixModuleTest, NetworkCountThatIsNoNumberIsNotRead) {
     emu.UpdateModule([](ModuleState& m) { m.networkCount = 5; });
     emu.SetReply("k", framed("five"));
     int count = -1;
+    EXPECT_FALSE(dev.ReadNetworkCount(count));
+    EXPECT_EQ(count, -1);
+    // The largest count two digits carry is still the module's report.
+    emu.SetReply("k", framed("FF"));
     EXPECT_TRUE(dev.ReadNetworkCount(count));
-    EXPECT_EQ(count, 0);
+    EXPECT_EQ(count, 255);
 }
 
 struct NumberCase {

@@ -83,7 +83,6 @@ struct OutputsCase {
     std::string text;
     bool result;
     TOutputs outputs;  // starting from {1, 3}
-    bool raises = false;
     friend void PrintTo(const OutputsCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -93,22 +92,21 @@ TEST_P(ReadOutputsTest, DecodesTheTwoCharacters) {
     DevTorvixRig rig;
     rig.emu.SetReply("e", framed(GetParam().text));
     TOutputs outputs{1, 3};
-    if (GetParam().raises) {
-        EXPECT_THROW(rig.dev->ReadOutputs(outputs), EConvertError);
-    } else {
-        EXPECT_EQ(rig.dev->ReadOutputs(outputs), GetParam().result);
-    }
+    EXPECT_EQ(rig.dev->ReadOutputs(outputs), GetParam().result);
     EXPECT_EQ(outputs, GetParam().outputs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ReadOutputsTest,
     testing::Values(OutputsCase{"ByAtSecondOn", "12", true, {1, 2}},
-                    OutputsCase{"StateOutOfRangeKept", "05", true, {0, 3}},
-                    OutputsCase{"AnyNonZeroIsAt", "X0", true, {1, 0}},
+                    OutputsCase{"AutomaticBothOff", "00", true, {0, 0}},
+                    // A state or control type the outputs cannot take is no value.
+                    OutputsCase{"StateOutOfRange", "05", false, {1, 3}},
+                    OutputsCase{"ControlNotADigit", "X0", false, {1, 3}},
+                    OutputsCase{"ThreeCharacters", "120", false, {1, 3}},
                     OutputsCase{"OneCharacter", "1", false, {1, 3}},
                     OutputsCase{"Empty", "", false, {1, 3}},
-                    OutputsCase{"NonDigitState", "0X", false, {1, 3}, true}),
+                    OutputsCase{"NonDigitState", "0X", false, {1, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DevTorvixPanelTest, MasterKeyTravelsMasked) {
@@ -132,10 +130,10 @@ TEST_F(DevTorvixPanelTest, MasterKeyReadAsNumber) {
     EXPECT_EQ(key, "42");
 }
 
-TEST_F(DevTorvixPanelTest, SpeedThatIsNoNumberRaises) {
+TEST_F(DevTorvixPanelTest, SpeedThatIsNoNumberIsNotRead) {
     emu.SetReply("b", framed("fast"));
     uint8_t item = 7;
-    EXPECT_THROW(dev.ReadSpeed(item), EConvertError);
+    EXPECT_FALSE(dev.ReadSpeed(item));
     EXPECT_EQ(item, 7);
 }
 
@@ -161,7 +159,6 @@ struct FieldsCase {
     std::string text;
     bool result;
     std::array<int, 5> values;  // starting from all 7
-    bool raises = false;
     friend void PrintTo(const FieldsCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -171,21 +168,21 @@ TEST_P(LoopThresholdFieldsTest, NeedsFiveHexFields) {
     DevTorvixRig rig;
     rig.emu.SetReply("t1", framed(GetParam().text));
     std::array<int, 5> values{7, 7, 7, 7, 7};
-    if (GetParam().raises)
-        EXPECT_THROW(rig.dev->ReadLoopThresholds(2, values), EConvertError);
-    else
-        EXPECT_EQ(rig.dev->ReadLoopThresholds(2, values), GetParam().result);
+    EXPECT_EQ(rig.dev->ReadLoopThresholds(2, values), GetParam().result);
     EXPECT_EQ(values, GetParam().values);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, LoopThresholdFieldsTest,
-    testing::Values(FieldsCase{"Five", "10 20 30 40 3ff", true, {16, 32, 48, 64, 1023}},
-                    FieldsCase{"SixthIgnored", "1 2 3 4 5 ZZ", true, {1, 2, 3, 4, 5}},
-                    FieldsCase{"Four", "1 2 3 4", false, {7, 7, 7, 7, 7}},
+    testing::Values(FieldsCase{"Five", "010 020 030 040 3ff", true, {16, 32, 48, 64, 1023}},
+                    FieldsCase{"SixthIgnored", "001 002 003 004 005 ZZ", true, {1, 2, 3, 4, 5}},
+                    FieldsCase{"Four", "001 002 003 004", false, {7, 7, 7, 7, 7}},
                     FieldsCase{"Nothing", "", false, {7, 7, 7, 7, 7}},
-                    FieldsCase{"DoubleBlankGivesEmptyField", "1 2  4 5", false, {7, 7, 7, 7, 7}, true},
-                    FieldsCase{"NonHex", "1 2 3 4 X", false, {7, 7, 7, 7, 7}, true}),
+                    FieldsCase{"DoubleBlankGivesEmptyField", "001 002  004 005", false, {7, 7, 7, 7, 7}},
+                    FieldsCase{"NonHex", "001 002 003 004 00X", false, {7, 7, 7, 7, 7}},
+                    // Three hexadecimal digits of an ADC code, 0..1023.
+                    FieldsCase{"TwoDigits", "01 002 003 004 005", false, {7, 7, 7, 7, 7}},
+                    FieldsCase{"AboveAdc", "001 002 003 004 400", false, {7, 7, 7, 7, 7}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DevTorvixPanelTest, LoopResistorsAndLevels) {
@@ -201,11 +198,12 @@ TEST_F(DevTorvixPanelTest, LoopResistorsAndLevels) {
     ASSERT_TRUE(dev.ReadLoopLevels(levels));
     EXPECT_EQ(levels, (std::array<int, 3>{0, 1023, 77}));
 
-    emu.SetReply("a", framed("1 2"));
+    emu.SetReply("a", framed("001 002"));
     EXPECT_FALSE(dev.ReadLoopLevels(levels));
     EXPECT_EQ(levels, (std::array<int, 3>{0, 1023, 77}));
-    emu.SetReply("a", framed("1 2 -3"));
-    EXPECT_THROW(dev.ReadLoopLevels(levels), EConvertError);
+    emu.SetReply("a", framed("001 002 -03"));
+    EXPECT_FALSE(dev.ReadLoopLevels(levels));
+    EXPECT_EQ(levels, (std::array<int, 3>{0, 1023, 77}));
     EXPECT_EQ(rig.Frames(), (Frames{"+0001M=" + nominals, "+0001M", "+0001a", "+0001a", "+0001a"}));
 }
 
@@ -235,7 +233,7 @@ TEST_F(DevTorvixPanelTest, CodesRead) {
 struct CountCase {
     const char* name;
     std::string countText;
-    int count;
+    int count;  // -1: the count is no value and nothing more is asked
     friend void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -247,9 +245,13 @@ TEST_P(ReadCodesCountTest, AsksAsManyRecords) {
     int count = -1;
     TCodes codes;
     std::string programming;
-    ASSERT_TRUE(rig.dev->ReadCodes(count, codes, programming));
+    EXPECT_EQ(rig.dev->ReadCodes(count, codes, programming), GetParam().count >= 0);
     EXPECT_EQ(count, GetParam().count);
     const Frames frames = rig.Frames();
+    if (GetParam().count < 0) {
+        EXPECT_EQ(frames, (Frames{"+0001k"}));
+        return;
+    }
     ASSERT_EQ(frames.size(), 2u + static_cast<std::size_t>(GetParam().count));
     if (GetParam().count == 10) {
         EXPECT_EQ(frames.back(), "+0001kA");
@@ -257,10 +259,11 @@ TEST_P(ReadCodesCountTest, AsksAsManyRecords) {
     EXPECT_EQ(codes[0].Code, GetParam().count > 0 ? "1234" : "");
 }
 
+// The panel keeps at most ten codes: a count beyond them, or none at all, is no value.
 INSTANTIATE_TEST_SUITE_P(Answers, ReadCodesCountTest,
-                         testing::Values(CountCase{"Ten", "A", 10}, CountCase{"Twelve", "C", 10},
-                                         CountCase{"NotHex", "many", 10},
-                                         CountCase{"Empty", "", 10}, CountCase{"None", "0", 0},
+                         testing::Values(CountCase{"Ten", "A", 10}, CountCase{"Twelve", "C", -1},
+                                         CountCase{"NotHex", "many", -1}, CountCase{"TwoDigits", "02", -1},
+                                         CountCase{"Empty", "", -1}, CountCase{"None", "0", 0},
                                          CountCase{"Two", "2", 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -279,7 +282,7 @@ TEST_F(DevTorvixPanelTest, CodesReadStopsAtAShortRecord) {
     EXPECT_EQ(rig.Frames().back(), "+0001k2");
 
     emu.SetReply("k2", framed("2222XY0"));
-    EXPECT_THROW(dev.ReadCodes(count, codes, programming), EConvertError);
+    EXPECT_FALSE(dev.ReadCodes(count, codes, programming));
 }
 
 TEST_F(DevTorvixPanelTest, CodesWrite) {
@@ -370,7 +373,6 @@ struct RecordsCase {
     const char* name;
     std::string text;
     bool result;
-    bool raises;
     friend void PrintTo(const RecordsCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -381,10 +383,7 @@ TEST_P(ReadPartitionsTest, ChangesNothingUnlessAllSixAreGood) {
     rig.emu.SetReply("p", framed(GetParam().text));
     const TPartitions before = samplePartitions();
     TPartitions parts = before;
-    if (GetParam().raises)
-        EXPECT_THROW(rig.dev->ReadPartitions(parts), EConvertError);
-    else
-        EXPECT_EQ(rig.dev->ReadPartitions(parts), GetParam().result);
+    EXPECT_EQ(rig.dev->ReadPartitions(parts), GetParam().result);
     if (!GetParam().result) {
         EXPECT_EQ(parts, before);
     }
@@ -394,12 +393,15 @@ const std::string kSixParts = "100000001 000000002 000000003 000000004 000000005
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ReadPartitionsTest,
-    testing::Values(RecordsCase{"Six", kSixParts, true, false},
-                    RecordsCase{"SeventhIgnored", kSixParts + " junk", true, false},
-                    RecordsCase{"Five", kSixParts.substr(0, 49), false, false},
-                    RecordsCase{"ShortRecord", "10000000 " + kSixParts.substr(10), false, false},
-                    RecordsCase{"BadStateDigit", "X" + kSixParts.substr(1), false, true},
-                    RecordsCase{"BadLastDelay", kSixParts.substr(0, 58) + "G", false, true}),
+    testing::Values(RecordsCase{"Six", kSixParts, true},
+                    RecordsCase{"SeventhIgnored", kSixParts + " junk", true},
+                    RecordsCase{"Five", kSixParts.substr(0, 49), false},
+                    RecordsCase{"ShortRecord", "10000000 " + kSixParts.substr(10), false},
+                    RecordsCase{"LongRecord", "1000000010 " + kSixParts.substr(10), false},
+                    RecordsCase{"BadStateDigit", "X" + kSixParts.substr(1), false},
+                    RecordsCase{"StateThree", "3" + kSixParts.substr(1), false},
+                    RecordsCase{"FlagTwo", "12" + kSixParts.substr(2), false},
+                    RecordsCase{"BadLastDelay", kSixParts.substr(0, 58) + "G", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DevTorvixPanelTest, PartitionCommonSettings) {
@@ -433,7 +435,8 @@ TEST_F(DevTorvixPanelTest, PartitionCommonSettings) {
     EXPECT_EQ(emu.ReceivedCount(), 0u);
 
     emu.SetReply("x", framed("2X"));
-    EXPECT_THROW(dev.ReadExitButtonPartitions(flags), EConvertError);
+    EXPECT_FALSE(dev.ReadExitButtonPartitions(flags));
+    EXPECT_EQ(flags, (std::array<bool, 6>{true, false, false, false, false, true}));
 }
 
 TZones sampleZones() {
@@ -469,10 +472,7 @@ TEST_P(ReadZonesTest, ChangesNothingUnlessAllSixAreGood) {
     rig.emu.SetReply("z", framed(GetParam().text));
     const TZones before = sampleZones();
     TZones zones = before;
-    if (GetParam().raises)
-        EXPECT_THROW(rig.dev->ReadZones(zones), EConvertError);
-    else
-        EXPECT_EQ(rig.dev->ReadZones(zones), GetParam().result);
+    EXPECT_EQ(rig.dev->ReadZones(zones), GetParam().result);
     if (GetParam().result)
         EXPECT_EQ(zones[0], (TZone{0, 1, 1, "130", 0}));
     else
@@ -483,13 +483,14 @@ const std::string kSixZones = "01113000 01113000 01213000 01213000 01313000 0131
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ReadZonesTest,
-    testing::Values(RecordsCase{"Six", kSixZones, true, false},
-                    RecordsCase{"SeventhIgnored", kSixZones + " 00000000", true, false},
-                    RecordsCase{"Five", kSixZones.substr(0, 44), false, false},
-                    RecordsCase{"TrailingBlankFiveAndEmpty", kSixZones.substr(0, 45), false, false},
-                    RecordsCase{"ShortRecord", kSixZones.substr(0, 50), false, false},
-                    RecordsCase{"BadNormDigit", "0-" + kSixZones.substr(2), false, true},
-                    RecordsCase{"BadDelay", kSixZones.substr(0, 51) + "x0", false, true}),
+    testing::Values(RecordsCase{"Six", kSixZones, true},
+                    RecordsCase{"SeventhIgnored", kSixZones + " 00000000", true},
+                    RecordsCase{"Five", kSixZones.substr(0, 44), false},
+                    RecordsCase{"TrailingBlankFiveAndEmpty", kSixZones.substr(0, 45), false},
+                    RecordsCase{"ShortRecord", kSixZones.substr(0, 50), false},
+                    RecordsCase{"BadNormDigit", "0-" + kSixZones.substr(2), false},
+                    RecordsCase{"BadDelay", kSixZones.substr(0, 51) + "x0", false},
+                    RecordsCase{"EventCodeNotHex", "011?3000" + kSixZones.substr(8), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -285,8 +285,9 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, HistoryPointerTest,
     testing::Values(PointerCase{"Full", "PFFFF", true, 0xFFFF},
                     PointerCase{"LowerCase", "P01ab", true, 0x01AB},
-                    PointerCase{"ExtraIgnored", "P0010ZZ", true, 0x0010},
-                    PointerCase{"Short", "P12", true, 0x12},
+                    // Exactly four digits after the mark.
+                    PointerCase{"Extra", "P0010ZZ", false, 0x5A5A},
+                    PointerCase{"Short", "P12", false, 0x5A5A},
                     PointerCase{"OnlyMark", "P", false, 0x5A5A},
                     PointerCase{"NonHex", "P00X1", false, 0x5A5A},
                     PointerCase{"Empty", "", false, 0x5A5A}),

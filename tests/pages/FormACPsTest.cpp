@@ -840,12 +840,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"ShortThresholdAnswerSkipsItsLoop", "t1", "040 0C8 190 28A", {"t0", "t1", "t2", "M"},
                 {true, false, true}, {QStringList{"8", "5", "10"}, QStringList{"10", "5", "5"}, QStringList{"", "", ""}}},
-        BadCase{"NonHexThresholdEndsTheRead", "t1", "040 0C8 1G0 28A 3E8", {"t0", "t1"}, {true, false, false}, kNoNominals},
+        // A loop whose answer is no value is skipped like an unanswered one; the rest is read.
+        BadCase{"NonHexThresholdSkipsItsLoop", "t1", "040 0C8 1G0 28A 3E8", {"t0", "t1", "t2", "M"},
+                {true, false, true}, {QStringList{"8", "5", "10"}, QStringList{"10", "5", "5"}, QStringList{"", "", ""}}},
+        BadCase{"ThresholdAboveAdcSkipsItsLoop", "t1", "040 0C8 190 28A 400", {"t0", "t1", "t2", "M"},
+                {true, false, true}, {QStringList{"8", "5", "10"}, QStringList{"10", "5", "5"}, QStringList{"", "", ""}}},
         BadCase{"ResistorAnswerOneShort", "M", "08050A0A0505FFFFFFF", {"t0", "t1", "t2", "M"}, {true, true, true}, kNoNominals},
         BadCase{"ResistorAnswerOneLong", "M", "08050A0A0505FFFFFFFFF", {"t0", "t1", "t2", "M"}, {true, true, true},
                 kNoNominals},
-        BadCase{"NonHexResistorPairShowsZero", "M", "080G0A0A0505FFFFFF00", {"t0", "t1", "t2", "M"}, {true, true, true},
-                {QStringList{"8", "0", "10"}, QStringList{"10", "5", "5"}, QStringList{"", "", ""}}}),
+        // A pair that is no number makes the whole record no value: no nominal is shown.
+        BadCase{"NonHexResistorPairShowsNothing", "M", "080G0A0A0505FFFFFF00", {"t0", "t1", "t2", "M"},
+                {true, true, true}, kNoNominals}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class LoopPageBadLevels : public ::testing::TestWithParam<std::pair<const char*, std::string>> {};

@@ -373,15 +373,16 @@ TEST_P(CodesRead, PageShowsWhatThePanelHolds)
 
     EXPECT_THAT(w.Emu().Commands(), ElementsAreArray(c.commands));
     if (c.filled) {
-        const int shown = c.countReply ? 10 : c.count;
+        const int shown = c.count;
         Rows expected;
         for (int i = 0; i < kRows; ++i)
             expected.push_back(i < shown ? codes[static_cast<size_t>(i)] : "0000000");
         EXPECT_EQ(ProgrammingEdit(w.Page())->text(), "8642");
         EXPECT_THAT(RowsOf(w.Page()), ElementsAreArray(expected));
     } else {
-        // Nothing read is shown: the codes as they were, the boxes as the clearing left them.
-        EXPECT_EQ(ProgrammingEdit(w.Page())->text(), "1357");
+        // The programming code is a value of its own and is shown; no code is: the codes as
+        // they were, the boxes as the clearing left them.
+        EXPECT_EQ(ProgrammingEdit(w.Page())->text(), "8642");
         EXPECT_THAT(RowsOf(w.Page()), ElementsAreArray(Repeat("9999000", 10)));
     }
 }
@@ -394,8 +395,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReadCase{"Count3", 3, nullptr, nullptr, kReadThree, true},
                       ReadCase{"Count0", 0, nullptr, nullptr, {"k", "kB"}, true},
                       ReadCase{"Count10", 10, nullptr, nullptr, kReadAll, true},
-                      ReadCase{"CountAbove10ReadsTen", 3, "C", nullptr, kReadAll, true},
-                      ReadCase{"CountNotHexReadsTen", 3, "X1", nullptr, kReadAll, true},
+                      // A count the panel cannot hold is no count: no code is asked.
+                      ReadCase{"CountAbove10", 3, "C", nullptr, {"k", "kB"}, false},
+                      ReadCase{"CountNotHex", 3, "X1", nullptr, {"k", "kB"}, false},
                       ReadCase{"ShortRecord", 3, nullptr, "123403", {"k", "kB", "k1", "k2"}, false},
                       ReadCase{"MaskNotHex", 3, nullptr, "1234G31", {"k", "kB", "k1", "k2"}, false}),
     [](const auto& info) { return std::string(info.param.name); });

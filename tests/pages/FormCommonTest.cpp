@@ -532,16 +532,11 @@ TEST(GeneralPageBadAnswers, EachValueFallsBackOrEndsTheReadAsDesigned)
     // Page values before the read that the clearing leaves and a good read replaces.
     const TCommonView held{"0001", 0, false, false, 0, "5555", 2, 0, false, false, 10};
     const std::vector<Case> cases{
-        {"SpeedNotANumber", "b", "X", {"b"},
-         [&](TCommonView& v) {
-             v = held;
-             v.Restart = false;
-         }},
-        {"AllAnswersNotHex", nullptr, std::nullopt, {"b"},
-         [&](TCommonView& v) {
-             v = held;
-             v.Restart = false;
-         }},
+        // A speed that is no item of the list is not read; the rest of the page is.
+        {"SpeedNotANumber", "b", "X", {}, [&](TCommonView& v) { v.Speed = held.Speed; }},
+        {"SpeedItemSeven", "b", "7", {}, [&](TCommonView& v) { v.Speed = held.Speed; }},
+        // Nothing is read up to the outputs, where the page stops.
+        {"AllAnswersNotHex", nullptr, std::nullopt, {"b", "r", "e"}, [&](TCommonView& v) { v = held; }},
         {"OutputsSilent", "e", std::nullopt, {"b", "r", "e", "e", "e"},
          [&](TCommonView& v) {
              const TCommonView read = v;
@@ -549,10 +544,13 @@ TEST(GeneralPageBadAnswers, EachValueFallsBackOrEndsTheReadAsDesigned)
              v.Speed = read.Speed;
              v.Restart = read.Restart;
          }},
-        {"OutputsStateOutOfRange", "e", "05", {},
-         [](TCommonView& v) {
-             v.AT = false;
-             v.Value = 0;
+        // A state the outputs cannot take is a failed read of the outputs: the page stops there.
+        {"OutputsStateOutOfRange", "e", "05", {"b", "r", "e"},
+         [&](TCommonView& v) {
+             const TCommonView read = v;
+             v = held;
+             v.Speed = read.Speed;
+             v.Restart = read.Restart;
          }},
         // An unreadable master key is a failed read: the field keeps its key.
         {"MasterKeyNotANumber", "FMR", "abc", {}, [&](TCommonView& v) { v.Key = held.Key; }, true},
@@ -560,14 +558,28 @@ TEST(GeneralPageBadAnswers, EachValueFallsBackOrEndsTheReadAsDesigned)
          [&](TCommonView& v) { v.Key = held.Key; }, true},
         {"AlarmModeUnknown", "c", "7", {}, [&](TCommonView& v) { v.Alarm = held.Alarm; }},
         {"AutotestNotHex", "AA", "ZZ", {}, [](TCommonView& v) { v.H4 = 0; }},
+        {"AutotestTwentyFourHours", "AA", "18", {}, [](TCommonView& v) { v.H4 = 0; }},
         {"KeypadLockOff", "bk", "00", {},
          [&](TCommonView& v) {
              v.Lock = false;
              v.LockItem = held.LockItem;
          }},
-        {"KeypadLockNotHex", "bk", "ZZ", {}, [&](TCommonView& v) { v.LockItem = held.LockItem; }},
+        // A lock that could not be read shows neither the lock nor its time.
+        {"KeypadLockNotHex", "bk", "ZZ", {},
+         [&](TCommonView& v) {
+             v.Lock = held.Lock;
+             v.LockItem = held.LockItem;
+         }},
+        {"KeypadLockSixteenMinutes", "bk", "10", {},
+         [&](TCommonView& v) {
+             v.Lock = held.Lock;
+             v.LockItem = held.LockItem;
+         }},
         {"KeypadLockSilent", "bk", std::nullopt, {"b", "r", "e", "FMR", "c", "AA", "yt", "bk", "bk", "bk"},
-         [&](TCommonView& v) { v.LockItem = held.LockItem; }},
+         [&](TCommonView& v) {
+             v.Lock = held.Lock;
+             v.LockItem = held.LockItem;
+         }},
     };
 
     TMainWindowRig rig(DeviceEmulator::Kind::Panel);

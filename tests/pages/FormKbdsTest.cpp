@@ -348,7 +348,7 @@ TEST(KbdsFirmware, Module1004NeitherReadsNorWritesTheLinkLossCode) {
     m.Run(&TformMain::tbtnReadClick, "K00");
     noLinkLossCommand();
     EXPECT_EQ(m.Kbds().List(), QStringList{"0777"});
-    EXPECT_EQ(m.Kbds().Code().currentIndex(), 0);  // the clearing's, nothing read
+    EXPECT_EQ(m.Kbds().Code().currentIndex(), 7);  // as it was: nothing read
     m.Run(&TformMain::tbtnWriteClick, "K00=");
     noLinkLossCommand();
     EXPECT_EQ(m.Emu().Module().linkLossCode, "1355");
@@ -637,21 +637,29 @@ TEST(KbdsPage, EntriesFromAFileAreChecked) {
 TEST(KbdsPage, ClearingAndDefaults) {
     TMainWindowRig rig(DeviceEmulator::Kind::Module, false);
     TKbdsDriver kbds(rig.Window());
+    const QStringList list{"0001", "0002"};
+    QStringList listRows = list;
+    while (listRows.size() < TformKbds::MaxEntries) listRows << QStringLiteral("0000");
+    // Clearing before a read keeps the list: a read that cannot get the module's list must
+    // not leave an empty one for the next write.
     const struct {
         const char* name;
         std::function<void()> op;
+        QString count;
+        QStringList rows;
         int codeIndex;
     } cases[] = {
-        {"ClearPage", [&] { kbds.Page().ClearPage(); }, 0},
-        {"SetDefaults", [&] { kbds.Page().SetDefaults(); }, MsgFile.IndexOf(QStringLiteral("3071"))},
+        {"ClearPage", [&] { kbds.Page().ClearPage(); }, QStringLiteral("2"), listRows, 9},
+        {"SetDefaults", [&] { kbds.Page().SetDefaults(); }, QStringLiteral("0"),
+         QStringList(TformKbds::MaxEntries, QStringLiteral("0000")), MsgFile.IndexOf(QStringLiteral("3071"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        kbds.SetList({"0001", "0002"});
+        kbds.SetList(list);
         kbds.Code().setCurrentIndex(9);
         c.op();
-        EXPECT_EQ(kbds.CountText(), QStringLiteral("0"));
-        EXPECT_EQ(kbds.Rows(), QStringList(TformKbds::MaxEntries, QStringLiteral("0000")));
+        EXPECT_EQ(kbds.CountText(), c.count);
+        EXPECT_EQ(kbds.Rows(), c.rows);
         EXPECT_EQ(kbds.Code().currentIndex(), c.codeIndex);
     }
     EXPECT_EQ(kbds.Code().count(), MsgFile.RowCount());

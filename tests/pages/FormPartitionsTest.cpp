@@ -340,7 +340,7 @@ std::array<TPartitionRow, 6> PartitionRows(TPanelPages& d) {
 TEST(PartitionsRead, PageShowsThePanelsPartitions) {
     TPanelPages d;
     d.Emu().UpdatePanel([](PanelState& s) {
-        s.partitions = {"01111000F", "100000001", "2010000FE", "000001000", "00000011E", "300000005"};
+        s.partitions = {"01111000F", "100000001", "2010000FE", "000001000", "00000011E", "000000005"};
         s.sirenDuration = 60;
         s.eventLimit = 0x1E;
         s.exitButtonMask = 0x27;  // partitions 1, 2, 3 and 6
@@ -357,7 +357,7 @@ TEST(PartitionsRead, PageShowsThePanelsPartitions) {
         {"Под охраной", 1, true, true, false, false, true, false, "000", false},
         // A fire partition likewise, without exit delay.
         {"Под охраной", 1, true, true, false, false, false, true, "000", false},
-        // State 3 is not shown; partition 6 has no loop, so it cannot be on the EXIT button.
+        // Partition 6 has no loop, so it cannot be on the EXIT button.
         {"Снято", 0, false, false, false, false, false, false, "005", false},
     }};
     EXPECT_EQ(PartitionRows(d), expected);
@@ -524,7 +524,7 @@ struct TBadCase {
 
 class PartitionsBadAnswer : public testing::TestWithParam<TBadCase> {};
 
-TEST_P(PartitionsBadAnswer, ReadStopsAtABadAnswerAndTheOtherPagesStillRead) {
+TEST_P(PartitionsBadAnswer, ReadSkipsABadAnswerAndTheOtherPagesStillRead) {
     const TBadCase& c = GetParam();
     TPanelPages d;
     d.Emu().UpdatePanel([](PanelState& s) { s.partitions[1] = "100000101"; });  // fire partition 2
@@ -542,10 +542,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"p", "y", "CA", "x", "yc", "z"}, false},
         TBadCase{"ShortPartition", "p", "011000001 011000001 011000001 011000001 011000001 01100000",
                  {"p", "y", "CA", "x", "yc", "z"}, false},
+        // An answer that is no value is a failed read of that value; the values after it are read.
         TBadCase{"BadStateDigit", "p", "X11000001 011000001 011000001 011000001 011000001 011000001",
-                 {"p", "z"}, false},
-        TBadCase{"SirenNotHex", "y", "ZZ", {"p", "y", "z"}, true},
-        TBadCase{"ExitMaskNotHex", "x", "QQ", {"p", "y", "CA", "x", "z"}, true}),
+                 {"p", "y", "CA", "x", "yc", "z"}, false},
+        TBadCase{"StateThree", "p", "311000001 011000001 011000001 011000001 011000001 011000001",
+                 {"p", "y", "CA", "x", "yc", "z"}, false},
+        TBadCase{"SirenNotHex", "y", "ZZ", {"p", "y", "CA", "x", "yc", "z"}, true},
+        TBadCase{"ExitMaskNotHex", "x", "QQ", {"p", "y", "CA", "x", "yc", "z"}, true}),
     CaseName<TBadCase>);
 
 }  // namespace

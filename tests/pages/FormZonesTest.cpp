@@ -534,14 +534,15 @@ INSTANTIATE_TEST_SUITE_P(
                         {"Нормальное", 0, 3, "118", "000"},
                         {"Нормальное", 0, 3, "110", "000"}}},
                       {false, false, false, false, true, true}},
-        TZoneReadCase{"StatesAndNormsOutOfRangeAreNotShown",
-                      {"31113000", "05213000", "01013000", "01713000", "01113000", "01113000"},
+        // A zone without a partition (digit 0) selects none. Digits out of range make the
+        // whole answer no value (see the failed-read tests).
+        TZoneReadCase{"ZoneWithoutPartitionSelectsNone",
+                      {"01113000", "01213000", "01013000", "01213000", "01113000", "01113000"},
                       kPlainPartitions,
-                      {{// The cleared page's values stay; a partition outside 1..6 selects none.
-                        {"Нормальное", 1, 1, "130", "000"},
+                      {{{"Нормальное", 1, 1, "130", "000"},
                         {"Нормальное", 1, 2, "130", "000"},
                         {"Нормальное", 1, 0, "130", "000"},
-                        {"Нормальное", 1, 0, "130", "000"},
+                        {"Нормальное", 1, 2, "130", "000"},
                         {"Нормальное", 1, 1, "130", "000"},
                         {"Нормальное", 1, 1, "130", "000"}}},
                       {false, false, false, false, false, false}}),

@@ -1,7 +1,8 @@
 // A read that fails says so: every value or record a page read could not get from the device
 // has its own line in the log pane naming the page, and a read or read-all ends with one line
-// giving how many values were not read. The page still shows what the reader gives for a
-// failed value. Through the real main window against the device emulator.
+// giving how many values were not read. A device that refuses a command or answers a number it
+// cannot hold gives no value either: the control keeps what it showed, and the next write puts
+// nothing of that answer on the device. Through the real main window against the device emulator.
 #include "PanelPagesDriver.h"
 
 #include "guisupport/MainWindowRig.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -66,13 +68,38 @@ TEST_P(FailedReadIsLogged, OneLinePerValueAndTheCount) {
 
 const std::vector<TFailedReadCase> kFailedReads{
     {"GeneralSpeedSilent",
-     [](TPanelPages& d) { d.Emu().SetSilentFor("b", 3); },
+     [](TPanelPages& d) {
+         Ctl<QComboBox>(d.Window().PageByName("formCommon"), "cbSpeed")->setCurrentIndex(1);
+         d.Emu().SetSilentFor("b", 3);
+     },
      &TformMain::tbtnReadClick,
      {Unread("Общие", "скорость обмена"), Summary(1)},
      [](TPanelPages& d) {
-         // A failed speed read shows the first item, as before.
-         auto* speed = qobject_cast<QComboBox*>(d.Window().PageByName("formCommon")->FindControl("cbSpeed"));
-         EXPECT_EQ(speed->currentIndex(), 0);
+         // The speed the page showed stays: the device's item 0 was not read.
+         EXPECT_EQ(Ctl<QComboBox>(d.Window().PageByName("formCommon"), "cbSpeed")->currentIndex(), 1);
+     }},
+    // Refusals and numbers the page cannot show: each value is named, and its control keeps
+    // what it showed.
+    {"GeneralRefusedAndOutOfRange",
+     [](TPanelPages& d) {
+         TformIncl* page = d.Window().PageByName("formCommon");
+         Ctl<QComboBox>(page, "cbSpeed")->setCurrentIndex(1);
+         Ctl<QComboBox>(page, "cbBK3")->setCurrentIndex(3);
+         d.Emu().SetReply("b", DeviceEmulator::Framed(1, "7"));
+         d.Emu().SetReply("r", "+0001:ERR\r\n");
+         d.Emu().SetReply("AA", DeviceEmulator::Framed(1, "18"));
+         d.Emu().SetReply("yt", "+0001:ERR\r\n");
+         d.Emu().SetReply("bk", DeviceEmulator::Framed(1, "10"));
+     },
+     &TformMain::tbtnReadClick,
+     {Unread("Общие", "скорость обмена"), Unread("Общие", "событие рестарта панели"),
+      Unread("Общие", "дополнительный автотест"),
+      Unread("Общие", "включение сирены при нажатии кнопки \"Экстренная помощь\""),
+      Unread("Общие", "блокировка клавиатуры"), Summary(5)},
+     [](TPanelPages& d) {
+         TformIncl* page = d.Window().PageByName("formCommon");
+         EXPECT_EQ(Ctl<QComboBox>(page, "cbSpeed")->currentIndex(), 1);
+         EXPECT_EQ(Ctl<QComboBox>(page, "cbBK3")->currentIndex(), 3);
      }},
     // The page stops at the outputs: every value after them is not read either.
     {"GeneralOutputsSilent",
@@ -83,16 +110,24 @@ const std::vector<TFailedReadCase> kFailedReads{
       Unread("Общие", "включение сирены при нажатии кнопки \"Экстренная помощь\""),
       Unread("Общие", "блокировка клавиатуры"), Summary(6)},
      nullptr},
-    // A siren duration that is no number ends the partitions' reader there.
+    // A siren duration that is no number is not read; the partitions' other values are.
     {"PartitionsSirenNotANumber",
      [](TPanelPages& d) {
          d.ShowPartitions();
+         d.PEdit("etSyr")->setText("120");
          d.Emu().SetReply("y", DeviceEmulator::Framed(1, "ZZ"));
      },
      &TformMain::tbtnReadClick,
-     {Unread("Настройки разделов", "длительность сирены"), Unread("Настройки разделов", "количество событий по разделу"),
-      Unread("Настройки разделов", "разделы, назначенные на кнопку \"EXIT\""),
-      Unread("Настройки разделов", "выключение сирены при нажатии кнопки \"Отмена\""), Summary(4)},
+     {Unread("Настройки разделов", "длительность сирены"), Summary(1)},
+     [](TPanelPages& d) { EXPECT_EQ(d.PEdit("etSyr")->text(), "120"); }},
+    // A zone digit the panel cannot hold makes the zones' answer no value: nothing of it is shown.
+    {"ZoneStateNine",
+     [](TPanelPages& d) {
+         d.ShowZones();
+         d.Emu().SetReply("z", DeviceEmulator::Framed(1, "91113000 01113000 01213000 01213000 01313000 01313000"));
+     },
+     &TformMain::tbtnReadClick,
+     {Unread("Параметры шлейфов", "параметры зон"), Summary(1)},
      nullptr},
     {"ReadAllHealthy", [](TPanelPages&) {}, &TformMain::tbtnReadAllClick, {Summary(0)}, nullptr},
     // One count for the whole read-all, after every page.
@@ -104,7 +139,7 @@ const std::vector<TFailedReadCase> kFailedReads{
      },
      &TformMain::tbtnReadAllClick,
      {Unread("Параметры шлейфов", "параметры зон"), Unread("Шлейфы", "пороговые значения шлейфа АЦП 2"),
-      Unread("Коды", "код для программирования и коды постановки/снятия"), Summary(3)},
+      Unread("Коды", "код для программирования"), Summary(3)},
      nullptr},
     {"LoopResistorPairNotANumber",
      [](TPanelPages& d) {
@@ -112,10 +147,12 @@ const std::vector<TFailedReadCase> kFailedReads{
          d.Emu().UpdatePanel([](PanelState& s) { s.loopResistors = "0805G00A05030303FFFF"; });
      },
      &TformMain::tbtnReadClick,
-     {Unread("Шлейфы", "номинал R3 шлейфа АЦП 1"), Summary(1)},
+     {Unread("Шлейфы", "номиналы резисторов"), Summary(1)},
      [](TPanelPages& d) {
-         auto* nominal = qobject_cast<QLineEdit*>(d.Window().PageByName("formACPs")->FindControl("etNomZone31"));
-         EXPECT_EQ(nominal->text(), "0");  // shown as the reader gives it
+         // No nominal of that answer is shown; the edits stay as the read command left them.
+         TformIncl* page = d.Window().PageByName("formACPs");
+         for (const char* name : {"etNomZone11", "etNomZone31", "etNomZone13"})
+             EXPECT_EQ(Ctl<QLineEdit>(page, QLatin1String(name))->text(), "") << name;
      }},
 };
 
@@ -139,5 +176,81 @@ TEST(FailedReadIsLoggedModule, AnUnreadNetworkNumberIsNamedByItsRow) {
     EXPECT_EQ(grid->item(2, 1) ? grid->item(2, 1)->text() : QString(), "0000");
     EXPECT_EQ(grid->item(3, 1) ? grid->item(3, 1)->text() : QString(), "00FE");
 }
+
+// A panel refusing the programming code: the read names it and counts it, the page keeps the
+// code it showed, and the write-all after it gives the panel back what it had instead of "0000".
+TEST(RefusedAnswerIsNotWritten, ProgrammingCode) {
+    TPanelPages d(true, "VER Torvix 000.039");
+    d.Emu().UpdatePanel([](PanelState& s) { s.programmingCode = "4321"; });
+    d.Run(&TformMain::tbtnReadAllClick);
+    QLineEdit* code = Ctl<QLineEdit>(d.Window().PageByName("formCodes"), QStringLiteral("meMCode"));
+    ASSERT_EQ(code->text(), "4321");
+    const PanelState before = d.Emu().Panel();
+    const size_t earlier = ReportLines(d.Rig()).size();
+
+    d.Emu().SetReply("kB", "+0001:ERR\r\n");
+    d.Run(&TformMain::tbtnReadAllClick);
+    const std::vector<std::string> lines = ReportLines(d.Rig());
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(earlier), lines.end()),
+              (std::vector<std::string>{Unread("Коды", "код для программирования"), Summary(1)}));
+    EXPECT_EQ(code->text(), "4321");
+
+    d.Emu().ClearReply("kB");
+    d.Run(&TformMain::tbtnWriteAllClick);
+    EXPECT_EQ(d.CountOf("kB=0000000"), 0);
+    EXPECT_EQ(d.CountOf("kB=4321000"), 1);
+    const PanelState after = d.Emu().Panel();
+    EXPECT_EQ(after.programmingCode, "4321");
+    EXPECT_EQ(after.codesCount, before.codesCount);
+    EXPECT_EQ(after.codes, before.codes);
+}
+
+struct TCountAnswerCase {
+    std::string name;
+    std::string answer;  // the module's whole line for "k"
+};
+
+void PrintTo(const TCountAnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class ModuleCountIsNotWritten : public ::testing::TestWithParam<TCountAnswerCase> {};
+
+// A module whose count of panels is no value: the page keeps the list it showed, and the
+// write-all after it does not empty the module's list.
+TEST_P(ModuleCountIsNotWritten, TheListStays) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Module);
+    rig.Emulator().UpdateModule([](ModuleState& s) {
+        s.networkCount = 3;
+        s.networkNumbers[0] = 0x0001;
+        s.networkNumbers[1] = 0x0B2C;
+        s.networkNumbers[2] = 0x00FE;
+    });
+    rig.Connect(1);
+    ASSERT_TRUE(rig.RunPageCommand(&TformMain::tbtnReadAllClick, std::chrono::seconds(60)));
+    const size_t earlier = ReportLines(rig).size();
+
+    rig.Emulator().SetReply("k", GetParam().answer);
+    ASSERT_TRUE(rig.RunPageCommand(&TformMain::tbtnReadAllClick, std::chrono::seconds(60)));
+    const std::vector<std::string> lines = ReportLines(rig);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(earlier), lines.end()),
+              (std::vector<std::string>{Unread("Настройки Торвикс", "количество Торвикс, подключенных к RS485"), Summary(1)}));
+    TformIncl* page = rig.Window().PageByName("formKbds");
+    EXPECT_EQ(Ctl<QLineEdit>(page, QStringLiteral("etKBSNum"))->text(), "3");
+
+    rig.Emulator().ClearReply("k");
+    rig.Emulator().ClearLog();
+    ASSERT_TRUE(rig.RunPageCommand(&TformMain::tbtnWriteAllClick, std::chrono::seconds(60)));
+    const std::vector<std::string> commands = rig.Emulator().Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "k=00"), 0);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "k=03"), 1);
+    const ModuleState after = rig.Emulator().Module();
+    EXPECT_EQ(after.networkCount, 3);
+    EXPECT_EQ(std::vector<int>(after.networkNumbers.begin(), after.networkNumbers.begin() + 3),
+              (std::vector<int>{0x0001, 0x0B2C, 0x00FE}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Module, ModuleCountIsNotWritten,
+                         ::testing::Values(TCountAnswerCase{"Refused", "+000A:ERR\r\n"},
+                                           TCountAnswerCase{"WithoutOk", "+000A:3?\r\n"}),
+                         CaseName<TCountAnswerCase>);
 
 }  // namespace
