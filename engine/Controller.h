@@ -170,6 +170,7 @@ private:
     // with the number when a settings page was read.
     void beginUnreadCount();
     void endUnreadCount(bool complete);
+    void restoreUnread(QObject* page);
     void logLine(const QString& text);
 
     // One history record into its grid row; unusable parts are marked "Ошибка".

@@ -158,13 +158,22 @@ bool TController::runPage(bool write) {
         EndBusy();
         throw;
     }
-    if (count) endUnreadCount(lineOk);
+    if (count) {
+        endUnreadCount(lineOk);
+        restoreUnread(CurrentPage.load());
+    }
     EndBusy();
     return lineOk;
 }
 
 void TController::logLine(const QString& text) {
     Out()->AddMemo(host_->WindowControl(QStringLiteral("Memo1")), text, true, true);
+}
+
+// A read cleared the page before it ran: the controls the read did not set show again what they
+// showed, once every value the read queued has been applied.
+void TController::restoreUnread(QObject* page) {
+    if (page) Out()->AddControl(page, RestoreUnreadText);
 }
 
 void TController::ReportUnread(const QString& line) {
@@ -241,7 +250,10 @@ void TController::endBatch(bool write, bool complete) {
         host_->SetTreeHideSelection(false);
         host_->SelectFirstTreeNode();
     });
-    if (!write) endUnreadCount(complete);
+    if (!write) {
+        endUnreadCount(complete);
+        for (QObject* page : host_->Pages()) restoreUnread(page);
+    }
     EndBusy();
     Batch = false;
 }

@@ -22,6 +22,10 @@ class QLocale;
 // be a value: no control shows a leading control character.
 inline const QString RepaintText = QStringLiteral("\x01" "Repaint");
 
+// Text sent to a settings page after a read: every value control the read did not set shows
+// again what it showed before the read cleared the page.
+inline const QString RestoreUnreadText = QStringLiteral("\x01" "RestoreUnread");
+
 class TOutElement {
 public:
     explicit TOutElement(uint8_t kind) : Kind(kind) {}

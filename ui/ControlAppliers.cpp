@@ -1,6 +1,7 @@
 #include "ui/ControlAppliers.h"
 
 #include "engine/OutArray.h"
+#include "ui/FormIncl.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -122,12 +123,13 @@ void ApplyControlText(QObject* control, const QString& text) {
     if (auto* combo = qobject_cast<QComboBox*>(control)) {
         if (isEnableCommand(text, on)) { combo->setEnabled(on); return; }
         combo->setCurrentIndex(TextAsInt(text));
+        TformIncl::MarkSetByRead(combo);
         return;
     }
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) { edit->setText(text); return; }
-    if (auto* spin = qobject_cast<QSpinBox*>(control)) { spin->setValue(TextAsInt(text)); return; }
-    if (auto* check = qobject_cast<QCheckBox*>(control)) { check->setChecked(TextAsBool(text)); return; }
-    if (auto* radio = qobject_cast<QRadioButton*>(control)) { radio->setChecked(TextAsBool(text)); return; }
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) { edit->setText(text); TformIncl::MarkSetByRead(edit); return; }
+    if (auto* spin = qobject_cast<QSpinBox*>(control)) { spin->setValue(TextAsInt(text)); TformIncl::MarkSetByRead(spin); return; }
+    if (auto* check = qobject_cast<QCheckBox*>(control)) { check->setChecked(TextAsBool(text)); TformIncl::MarkSetByRead(check); return; }
+    if (auto* radio = qobject_cast<QRadioButton*>(control)) { radio->setChecked(TextAsBool(text)); TformIncl::MarkSetByRead(radio); return; }
     if (auto* push = qobject_cast<QPushButton*>(control)) {
         if (isEnableCommand(text, on)) { push->setEnabled(on); return; }
         // Pressing runs the button's action also while it is disabled.
@@ -161,6 +163,8 @@ void ApplyControlText(QObject* control, const QString& text) {
             auto* page = static_cast<QWidget*>(control);
             page->show();
             page->raise();
+        } else if (text == RestoreUnreadText) {
+            if (auto* page = qobject_cast<TformIncl*>(control)) page->RestoreUnread();
         }
         return;
     }

@@ -1,11 +1,18 @@
 #include "ui/FormIncl.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "ui/FormPersistence.h"
 #include "ui/IniFile.h"
+
+#include <utility>
 
 TformIncl::TformIncl(const QString& name, QWidget* parent) : QWidget(parent)
 {
@@ -21,9 +28,79 @@ TformIncl::TformIncl(const QString& name, QWidget* parent) : QWidget(parent)
     layout->addWidget(scrollBox_);
 }
 
+namespace {
+
+const char* const SetByRead = "setByRead";
+
+// What a value control shows, as one value; an invalid value for a control of no value kind.
+QVariant shownValue(const QWidget* w)
+{
+    if (auto* edit = qobject_cast<const QLineEdit*>(w))
+        return edit->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(w))
+        return button->isChecked();
+    if (auto* list = qobject_cast<const QComboBox*>(w))
+        return list->currentIndex();
+    if (auto* spin = qobject_cast<const QSpinBox*>(w))
+        return spin->value();
+    return {};
+}
+
+void showValue(QWidget* w, const QVariant& value)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        edit->setText(value.toString());
+    else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+        // A group keeps one button checked: checking the one that was checked restores it.
+        if (value.toBool())
+            radio->setChecked(true);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w))
+        button->setChecked(value.toBool());
+    else if (auto* list = qobject_cast<QComboBox*>(w))
+        list->setCurrentIndex(value.toInt());
+    else if (auto* spin = qobject_cast<QSpinBox*>(w))
+        spin->setValue(value.toInt());
+}
+
+}  // namespace
+
 void TformIncl::ClearPage()
 {
     ClearFormValues(*this);
+}
+
+void TformIncl::RememberForRead()
+{
+    shownBeforeRead_.clear();
+    for (QWidget* w : controls_) {
+        shownBeforeRead_.insert(w, shownValue(w));
+        w->setProperty(SetByRead, false);
+    }
+}
+
+void TformIncl::RestoreUnread()
+{
+    const QHash<QWidget*, QVariant> shown = std::exchange(shownBeforeRead_, {});
+    for (QWidget* w : controls_) {
+        const auto it = shown.constFind(w);
+        if (it == shown.cend() || !it->isValid() || w->property(SetByRead).toBool())
+            continue;
+        if (shownValue(w) != *it)
+            showValue(w, *it);
+    }
+}
+
+void TformIncl::MarkSetByRead(QObject* control)
+{
+    // A radio button set by the read settles its whole group: the button checked before the read
+    // must not take the group back.
+    auto* radio = qobject_cast<QRadioButton*>(control);
+    if (radio && radio->parentWidget()) {
+        for (QRadioButton* r : radio->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+            r->setProperty(SetByRead, true);
+        return;
+    }
+    control->setProperty(SetByRead, true);
 }
 
 void TformIncl::ResetChangeMarks()

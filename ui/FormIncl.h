@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
 #include <functional>
@@ -53,6 +54,16 @@ public:
     // A named object of the page, the letter case ignored; nullptr when absent.
     QObject* FindControl(const QString& name) const;
 
+    // A read clears the page first. RememberForRead, called before the clearing, remembers what
+    // every value control shows; RestoreUnread, after the read, gives each control the read did
+    // not set (its value could not be read) back what it showed, so a cleared box or field is
+    // never taken for the device's value. Controls the read set are marked by MarkSetByRead.
+    // Pages that clear together are all remembered first: clearing one page can change another
+    // through the loop and partition rules.
+    void RememberForRead();
+    void RestoreUnread();
+    static void MarkSetByRead(QObject* control);
+
     // Where the page's own messages go: the main window sets its log pane here. Without it a
     // message goes to the program's warnings.
     void SetLogLine(std::function<void(const QString&)> logLine) { logLine_ = std::move(logLine); }
@@ -70,4 +81,5 @@ private:
     QHash<QString, QObject*> index_;
     bool indexBuilt_ = false;
     std::function<void(const QString&)> logLine_;
+    QHash<QWidget*, QVariant> shownBeforeRead_;
 };

@@ -777,6 +777,7 @@ void TformMain::resetAfterDisconnect() {
 void TformMain::tbtnReadClick() {
     TformIncl* page = FCurrentPage.load();
     if (!page || !FController || !FMainThread) return;
+    page->RememberForRead();
     page->ClearPage();
     FController->SetCurrentPage(page);
     FMainThread->SetCommand(wcReadPage);
@@ -792,6 +793,7 @@ void TformMain::tbtnWriteClick() {
 
 void TformMain::tbtnReadAllClick() {
     if (!FMainThread) return;
+    for (TformIncl* p : pages_) p->RememberForRead();
     for (TformIncl* p : pages_) p->ClearPage();
     FMainThread->SetCommand(wcReadAll);
 }

@@ -645,8 +645,11 @@ TEST_P(LoopPageVersions, ReadsAndWritesThresholdsAndNominals)
             EXPECT_EQ(Edit(p, QStringLiteral("etNomZone%1%2").arg(r).arg(n))->isVisibleTo(p), c.nominals);
 
     // Read.
-    for (int n = 1; n <= 3; ++n)
+    std::array<QStringList, 3> nominalsBefore;
+    for (int n = 1; n <= 3; ++n) {
         Edit(p, QStringLiteral("etNomZone1%1").arg(n))->setText("77");
+        nominalsBefore[static_cast<size_t>(n - 1)] = Nominals(p, n);
+    }
     emu.ClearLog();
     RunCommand(rig, &TformMain::tbtnReadClick);
     std::vector<std::string> reads{"t0", "t1", "t2"};
@@ -662,7 +665,8 @@ TEST_P(LoopPageVersions, ReadsAndWritesThresholdsAndNominals)
         EXPECT_EQ(Fire(p, n)->GetThumbs(), FireOf(t));  // the fourth threshold is not shown
         EXPECT_EQ(SecurityTexts(p, n), TextsOf(t));
         EXPECT_EQ(FireTexts(p, n), TextsOf(FireOf(t)));
-        EXPECT_EQ(Nominals(p, n), c.nominals ? nominals[static_cast<size_t>(n - 1)] : QStringList({"", "", ""}));
+        // A firmware without nominals leaves them as the page showed them before the read.
+        EXPECT_EQ(Nominals(p, n), c.nominals ? nominals[static_cast<size_t>(n - 1)] : nominalsBefore[static_cast<size_t>(n - 1)]);
     }
 
     // Write what the user set: S1 of loop 1 dragged from 200 to 360, the nominals of loop 1
@@ -803,6 +807,9 @@ struct BadCase {
 
 class LoopPageBadInput : public ::testing::TestWithParam<BadCase> {};
 
+// Nominals not read: each loop shows again what it showed before the read.
+const std::array<QStringList, 3> kNominalsNotRead{QStringList{"not read"}, QStringList{"not read"}, QStringList{"not read"}};
+
 TEST_P(LoopPageBadInput, ReadShowsWhatItCould)
 {
     const BadCase& c = GetParam();
@@ -812,8 +819,13 @@ TEST_P(LoopPageBadInput, ReadShowsWhatItCould)
     ConnectAndShow(rig);
     TformIncl* p = LoopPageOf(rig);
     std::array<TCodes, 3> before;
-    for (int n = 1; n <= 3; ++n)
+    std::array<QStringList, 3> textsBefore;
+    std::array<QStringList, 3> nominalsBefore;
+    for (int n = 1; n <= 3; ++n) {
         before[static_cast<size_t>(n - 1)] = Security(p, n)->GetThumbs();
+        textsBefore[static_cast<size_t>(n - 1)] = SecurityTexts(p, n);
+        nominalsBefore[static_cast<size_t>(n - 1)] = Nominals(p, n);
+    }
 
     emu.SetReply(c.command, DeviceEmulator::Framed(1, c.answer));
     emu.ClearLog();
@@ -826,14 +838,13 @@ TEST_P(LoopPageBadInput, ReadShowsWhatItCould)
             EXPECT_EQ(Security(p, n)->GetThumbs(), kDeviceThresholds[i]);
             EXPECT_EQ(SecurityTexts(p, n), TextsOf(kDeviceThresholds[i]));
         } else {
-            EXPECT_EQ(Security(p, n)->GetThumbs(), before[i]);  // the sliders keep their thumbs
-            EXPECT_EQ(SecurityTexts(p, n), QStringList({"", "", "", "", ""}));  // cleared by the read
+            // A loop not read shows again what it showed before the read cleared the page.
+            EXPECT_EQ(Security(p, n)->GetThumbs(), before[i]);
+            EXPECT_EQ(SecurityTexts(p, n), textsBefore[i]);
         }
-        EXPECT_EQ(Nominals(p, n), c.nominals[i]);
+        EXPECT_EQ(Nominals(p, n), c.nominals[i] == kNominalsNotRead[0] ? nominalsBefore[i] : c.nominals[i]);
     }
 }
-
-const std::array<QStringList, 3> kNoNominals{QStringList{"", "", ""}, QStringList{"", "", ""}, QStringList{"", "", ""}};
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, LoopPageBadInput,
@@ -845,12 +856,12 @@ INSTANTIATE_TEST_SUITE_P(
                 {true, false, true}, {QStringList{"8", "5", "10"}, QStringList{"10", "5", "5"}, QStringList{"", "", ""}}},
         BadCase{"ThresholdAboveAdcSkipsItsLoop", "t1", "040 0C8 190 28A 400", {"t0", "t1", "t2", "M"},
                 {true, false, true}, {QStringList{"8", "5", "10"}, QStringList{"10", "5", "5"}, QStringList{"", "", ""}}},
-        BadCase{"ResistorAnswerOneShort", "M", "08050A0A0505FFFFFFF", {"t0", "t1", "t2", "M"}, {true, true, true}, kNoNominals},
+        BadCase{"ResistorAnswerOneShort", "M", "08050A0A0505FFFFFFF", {"t0", "t1", "t2", "M"}, {true, true, true}, kNominalsNotRead},
         BadCase{"ResistorAnswerOneLong", "M", "08050A0A0505FFFFFFFFF", {"t0", "t1", "t2", "M"}, {true, true, true},
-                kNoNominals},
+                kNominalsNotRead},
         // A pair that is no number makes the whole record no value: no nominal is shown.
         BadCase{"NonHexResistorPairShowsNothing", "M", "080G0A0A0505FFFFFF00", {"t0", "t1", "t2", "M"},
-                {true, true, true}, kNoNominals}),
+                {true, true, true}, kNominalsNotRead}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class LoopPageBadLevels : public ::testing::TestWithParam<std::pair<const char*, std::string>> {};

@@ -344,7 +344,7 @@ struct ReadCase {
     const char* countReply;   // a raw count answer in its place, or nullptr
     const char* k2Reply;      // a raw answer to the second record's query, or nullptr
     std::vector<std::string> commands;
-    bool filled;              // the page shows what was read (else it stays as cleared)
+    bool filled;              // the page shows what was read (else what it showed before)
 };
 
 class CodesRead : public ::testing::TestWithParam<ReadCase> {};
@@ -380,10 +380,10 @@ TEST_P(CodesRead, PageShowsWhatThePanelHolds)
         EXPECT_EQ(ProgrammingEdit(w.Page())->text(), "8642");
         EXPECT_THAT(RowsOf(w.Page()), ElementsAreArray(expected));
     } else {
-        // The programming code is a value of its own and is shown; no code is: the codes as
-        // they were, the boxes as the clearing left them.
+        // The programming code is a value of its own and is shown; no code is: the rows, boxes
+        // included, show what they showed before the read.
         EXPECT_EQ(ProgrammingEdit(w.Page())->text(), "8642");
-        EXPECT_THAT(RowsOf(w.Page()), ElementsAreArray(Repeat("9999000", 10)));
+        EXPECT_THAT(RowsOf(w.Page()), ElementsAreArray(held));
     }
 }
 
@@ -613,9 +613,9 @@ TEST(CodesOnModule, ReadAndWriteSendNothing)
         w.Run(command);
         EXPECT_TRUE(w.Emu().Commands().empty());
     }
-    // The read's clearing unchecked the box; nothing else changed.
+    // Nothing was read, so the page shows again what it showed before the read cleared it.
     EXPECT_EQ(ProgrammingEdit(w.Page())->text(), "1357");
-    EXPECT_THAT(RowsOf(w.Page()), ElementsAreArray(Concat({{"1234000"}, Repeat("0000000", 9)})));
+    EXPECT_THAT(RowsOf(w.Page()), ElementsAreArray(Concat({{"1234010"}, Repeat("0000000", 9)})));
 }
 
 }  // namespace

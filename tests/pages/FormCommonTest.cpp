@@ -438,8 +438,7 @@ TEST_P(ModuleGeneralPage, ReadsAndWritesNumberSpeedRestartAndKeyOnly)
     expected.ObjN = "000A";
     expected.Speed = 1;
     expected.Restart = true;
-    expected.Key = "1234";
-    expected.H4 = 0;  // the page's clearing
+    expected.Key = "1234";  // the values the module lacks show what they showed before the read
     EXPECT_EQ(ViewOf(p), expected);
 
     SetView(p, {"000A", 0, false, false, 0, "2468", 0, 3, true, true, 2});

@@ -740,14 +740,15 @@ struct TBadZonesCase {
 
 class ZonesBadAnswer : public testing::TestWithParam<TBadZonesCase> {};
 
-TEST_P(ZonesBadAnswer, PageKeepsItsClearedValuesAndTheCodesAreStillRead) {
+TEST_P(ZonesBadAnswer, PageKeepsWhatItShowedAndTheCodesAreStillRead) {
     TPanelPages d;
     d.Emu().SetReply("z", DeviceEmulator::Framed(1, GetParam().answer));
     d.ShowZones();
     d.Window().N1Click();
+    const auto shown = RowsOf(d);
     d.Run(&TformMain::tbtnReadClick);
 
-    for (const TZoneRow& row : RowsOf(d)) EXPECT_EQ(row, (TZoneRow{"Нормальное", 1, 1, "130", "000"}));
+    EXPECT_EQ(RowsOf(d), shown);
     EXPECT_EQ(d.CountOf("k"), 1);
 }
 

@@ -7,7 +7,9 @@
 
 #include "guisupport/MainWindowRig.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -145,14 +147,16 @@ const std::vector<TFailedReadCase> kFailedReads{
      [](TPanelPages& d) {
          d.Show(QStringLiteral("Шлейфы"), d.Window().PageByName("formACPs"));
          d.Emu().UpdatePanel([](PanelState& s) { s.loopResistors = "0805G00A05030303FFFF"; });
+         for (const char* name : {"etNomZone11", "etNomZone31", "etNomZone13"})
+             Ctl<QLineEdit>(d.Window().PageByName("formACPs"), QLatin1String(name))->setText("7");
      },
      &TformMain::tbtnReadClick,
      {Unread("Шлейфы", "номиналы резисторов"), Summary(1)},
      [](TPanelPages& d) {
-         // No nominal of that answer is shown; the edits stay as the read command left them.
+         // No nominal of that answer is shown; the edits show what they showed before the read.
          TformIncl* page = d.Window().PageByName("formACPs");
          for (const char* name : {"etNomZone11", "etNomZone31", "etNomZone13"})
-             EXPECT_EQ(Ctl<QLineEdit>(page, QLatin1String(name))->text(), "") << name;
+             EXPECT_EQ(Ctl<QLineEdit>(page, QLatin1String(name))->text(), "7") << name;
      }},
 };
 
@@ -203,6 +207,63 @@ TEST(RefusedAnswerIsNotWritten, ProgrammingCode) {
     EXPECT_EQ(after.programmingCode, "4321");
     EXPECT_EQ(after.codesCount, before.codesCount);
     EXPECT_EQ(after.codes, before.codes);
+}
+
+// Refused flags and a refused code record: the read names them, the boxes and the code row keep
+// what they showed before the read cleared the page, and the write-all after it gives the panel
+// back what it had instead of "off" and an empty row.
+TEST(RefusedAnswerIsNotWritten, FlagsAndCodeRecordKeepWhatThePageShowed) {
+    TPanelPages d(true, "VER Torvix 000.039");
+    d.Emu().UpdatePanel([](PanelState& s) {
+        s.restartEvent = true;
+        s.sirenOnPanic = true;
+        s.sirenOffOnCancel = true;
+        s.codesCount = 2;
+        s.codes[1] = "5678030";
+    });
+    d.Run(&TformMain::tbtnReadAllClick);
+    QCheckBox* restart = Ctl<QCheckBox>(d.Window().PageByName("formCommon"), QStringLiteral("cbRstEv"));
+    ASSERT_TRUE(restart->isChecked());
+    const PanelState before = d.Emu().Panel();
+
+    for (const char* command : {"r", "yt", "yc", "k2"}) d.Emu().SetReply(command, "+0001:ERR\r\n");
+    d.Run(&TformMain::tbtnReadAllClick);
+    EXPECT_TRUE(restart->isChecked());
+    EXPECT_TRUE(Ctl<QCheckBox>(d.Window().PageByName("formCommon"), QStringLiteral("cbSyr"))->isChecked());
+    EXPECT_TRUE(Ctl<QCheckBox>(d.Window().PageByName("formPartitions"), QStringLiteral("cbSyr1"))->isChecked());
+    EXPECT_EQ(Ctl<QLineEdit>(d.Window().PageByName("formCodes"), QStringLiteral("etCode2"))->text(), "5678");
+
+    for (const char* command : {"r", "yt", "yc", "k2"}) d.Emu().ClearReply(command);
+    d.Run(&TformMain::tbtnWriteAllClick);
+    for (const char* sent : {"r=0", "yt=0", "yc=0"}) EXPECT_EQ(d.CountOf(sent), 0) << sent;
+    const PanelState after = d.Emu().Panel();
+    EXPECT_TRUE(after.restartEvent);
+    EXPECT_TRUE(after.sirenOnPanic);
+    EXPECT_TRUE(after.sirenOffOnCancel);
+    EXPECT_EQ(after.codesCount, before.codesCount);
+    EXPECT_EQ(after.codes, before.codes);
+}
+
+// The module refusing its restart flag: the box keeps what it showed, and the write-all after
+// the read leaves the module's flag on.
+TEST(RefusedAnswerIsNotWritten, ModuleRestartFlagKeepsWhatThePageShowed) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Module);
+    rig.Emulator().UpdateModule([](ModuleState& s) { s.restartEvent = true; });
+    rig.Connect(1);
+    ASSERT_TRUE(rig.RunPageCommand(&TformMain::tbtnReadAllClick, std::chrono::seconds(60)));
+    QCheckBox* restart = Ctl<QCheckBox>(rig.Window().PageByName("formCommon"), QStringLiteral("cbRstEv"));
+    ASSERT_TRUE(restart->isChecked());
+
+    rig.Emulator().SetReply("r", "+000A:ERR\r\n");
+    ASSERT_TRUE(rig.RunPageCommand(&TformMain::tbtnReadAllClick, std::chrono::seconds(60)));
+    EXPECT_TRUE(restart->isChecked());
+
+    rig.Emulator().ClearReply("r");
+    rig.Emulator().ClearLog();
+    ASSERT_TRUE(rig.RunPageCommand(&TformMain::tbtnWriteAllClick, std::chrono::seconds(60)));
+    const std::vector<std::string> commands = rig.Emulator().Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "r=0"), 0);
+    EXPECT_TRUE(rig.Emulator().Module().restartEvent);
 }
 
 struct TCountAnswerCase {
