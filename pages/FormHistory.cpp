@@ -209,8 +209,12 @@ void TFormHistory::fillEventText(int row) {
 
 void TFormHistory::LoadFromIni(TIniFile& ini) {
     TformIncl::LoadFromIni(ini);
-    for (int col = 0; col < ColumnCount; ++col)
-        StringGrid1->setColumnWidth(col, ini.ReadInteger(objectName(), WidthKey(col), DefaultColumnWidth(col)));
+    for (int col = 0; col < ColumnCount; ++col) {
+        const int width = ini.ReadInteger(objectName(), WidthKey(col), DefaultColumnWidth(col));
+        // The event column always shows its longest text whole: a narrower stored width (such as
+        // one an earlier version saved) gives way to it.
+        StringGrid1->setColumnWidth(col, col == EventColumn ? std::max(width, DefaultColumnWidth(col)) : width);
+    }
 }
 
 void TFormHistory::SaveToIni(TIniFile& ini) {

@@ -459,7 +459,9 @@ TEST(HistoryPage, ColumnWidthsLiveInTheIniFile) {
     TIniFile ini(rig.Folder() + "current.ini");
     for (int col = 0; col < 10; ++col) {
         EXPECT_EQ(ini.ReadInteger("FormHistory", QStringLiteral("width%1").arg(col), -1), 33 + 7 * col) << col;
-        EXPECT_EQ(page()->Grid()->columnWidth(col), 33 + 7 * col) << col;
+        // The event column ("Событие") never loads narrower than its longest text.
+        const int expected = col == 4 ? defaults[4] : 33 + 7 * col;
+        EXPECT_EQ(page()->Grid()->columnWidth(col), expected) << col;
     }
 
     rig.Window().ShowPage(page());
