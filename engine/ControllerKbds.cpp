@@ -117,7 +117,10 @@ void TController::WriteKbds() {
 
     Dev->WriteNetworkCount(std::to_string(list.size()));
     for (int r = 1; r <= list.size(); ++r) {
-        if (StopRequested.load()) return;
+        if (StopRequested.load())
+            StopWrite(page, QStringLiteral("работа с устройством остановлена, записано номеров Торвикс: %1 из %2")
+                                   .arg(r - 1)
+                                   .arg(list.size()));
         Dev->WriteNetworkNumber(r - 1, list[r - 1].toStdString());
     }
 
