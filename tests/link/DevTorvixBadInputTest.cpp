@@ -48,14 +48,7 @@ void pieces(DeviceEmulator& e) { e.SetChunks(3, 15); }
 void shortRecords(DeviceEmulator& e) { e.SetShortRecords(true); }
 void nonHex(DeviceEmulator& e) { e.SetNonHex(true); }
 
-bool zonesUnchanged(TDevTorvix& d, const DeviceEmulator&) {
-    TZones zones;
-    zones[0].Code = "keep";
-    const TZones before = zones;
-    const bool ok = d.ReadZones(zones);
-    EXPECT_EQ(zones, before);
-    return ok;
-}
+bool zonesUnchanged(TDevTorvix& d, const DeviceEmulator&) { return ReadZonesThatMustGiveNone(d); }
 
 bool zonesAsStored(TDevTorvix& d, const DeviceEmulator&) {
     TZones zones;

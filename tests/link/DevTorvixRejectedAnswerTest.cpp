@@ -82,14 +82,7 @@ bool Thresholds(TDevTorvix& d) {
     return ok;
 }
 
-bool Zones(TDevTorvix& d) {
-    TZones zones;
-    zones[0].Code = "keep";
-    const TZones before = zones;
-    const bool ok = d.ReadZones(zones);
-    EXPECT_EQ(zones, before);
-    return ok;
-}
+bool Zones(TDevTorvix& d) { return ReadZonesThatMustGiveNone(d); }
 
 // The codes page's read: the count, the programming code, then the code records.
 bool Codes(TDevTorvix& d) {

@@ -12,6 +12,8 @@
 #include "link/LogWriter.h"
 #include "support/DeviceEmulator.h"
 
+#include <gtest/gtest.h>
+
 class RecordingLog : public TLogWriter {
 public:
     void Write(const std::string& text) override {
@@ -50,3 +52,14 @@ struct DevTorvixRig {
 
 constexpr int kPanel = 0x0001;
 constexpr int kModule = 0x000A;
+
+// Reads the zones into records holding a marker, for answers that must give no zones: the
+// records stay as they were.
+inline bool ReadZonesThatMustGiveNone(TDevTorvix& d) {
+    TZones zones;
+    zones[0].Code = "keep";
+    const TZones before = zones;
+    const bool ok = d.ReadZones(zones);
+    EXPECT_EQ(zones, before);
+    return ok;
+}

@@ -46,6 +46,17 @@ std::vector<std::string> ReportLines(TMainWindowRig& rig) {
     return out;
 }
 
+// A module listing three panels (0001, 0B2C, 00FE), connected.
+void ConnectModuleWithThreePanels(TMainWindowRig& rig) {
+    rig.Emulator().UpdateModule([](ModuleState& s) {
+        s.networkCount = 3;
+        s.networkNumbers[0] = 0x0001;
+        s.networkNumbers[1] = 0x0B2C;
+        s.networkNumbers[2] = 0x00FE;
+    });
+    rig.Connect(1);
+}
+
 struct TFailedReadCase {
     std::string name;
     std::function<void(TPanelPages&)> arrange;  // shows the page, breaks the device's answers
@@ -164,13 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Panel, FailedReadIsLogged, ::testing::ValuesIn(kFailedR
 
 TEST(FailedReadIsLoggedModule, AnUnreadNetworkNumberIsNamedByItsRow) {
     TMainWindowRig rig(DeviceEmulator::Kind::Module);
-    rig.Emulator().UpdateModule([](ModuleState& s) {
-        s.networkCount = 3;
-        s.networkNumbers[0] = 0x0001;
-        s.networkNumbers[1] = 0x0B2C;
-        s.networkNumbers[2] = 0x00FE;
-    });
-    rig.Connect(1);
+    ConnectModuleWithThreePanels(rig);
     rig.Emulator().SetSilentFor("K01", 3);
     ASSERT_TRUE(rig.RunPageCommand(&TformMain::tbtnReadAllClick, std::chrono::seconds(60)));
 
@@ -279,13 +284,7 @@ class ModuleCountIsNotWritten : public ::testing::TestWithParam<TCountAnswerCase
 // write-all after it does not empty the module's list.
 TEST_P(ModuleCountIsNotWritten, TheListStays) {
     TMainWindowRig rig(DeviceEmulator::Kind::Module);
-    rig.Emulator().UpdateModule([](ModuleState& s) {
-        s.networkCount = 3;
-        s.networkNumbers[0] = 0x0001;
-        s.networkNumbers[1] = 0x0B2C;
-        s.networkNumbers[2] = 0x00FE;
-    });
-    rig.Connect(1);
+    ConnectModuleWithThreePanels(rig);
     ASSERT_TRUE(rig.RunPageCommand(&TformMain::tbtnReadAllClick, std::chrono::seconds(60)));
     const size_t earlier = ReportLines(rig).size();
 
