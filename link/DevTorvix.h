@@ -126,4 +126,12 @@ public:
 private:
     bool own(char lead, const std::string& command, std::string& answer, int tries, int timeoutMs,
              bool log, bool hideKey = false);
+    // A value query whose answer text reaches `text` only when `valid` accepts it.
+    template <typename Valid>
+    bool queryChecked(const std::string& command, std::string& text, Valid valid) {
+        std::string answer;
+        if (!QueryValue(command, answer) || !valid(answer)) return false;
+        text = answer;
+        return true;
+    }
 };

@@ -38,13 +38,10 @@ bool TDevTorvix::WriteNetworkNumber(int index, const std::string& number) {
 }
 
 bool TDevTorvix::ReadLinkLossCode(std::string& text) {
-    std::string answer;
     // The qualifier digit, then the three hexadecimal characters of the event code.
-    if (!QueryValue("AF", answer) || answer.size() != 4 || !DecFieldOf(answer.substr(0, 1), 1, 9) ||
-        !HexFieldOf(answer.substr(1), 3, 0xFFF))
-        return false;
-    text = answer;
-    return true;
+    return queryChecked("AF", text, [](const std::string& a) {
+        return a.size() == 4 && DecFieldOf(a.substr(0, 1), 1, 9) && HexFieldOf(a.substr(1), 3, 0xFFF);
+    });
 }
 
 bool TDevTorvix::WriteLinkLossCode(const std::string& text) { return Command("AF=" + text); }

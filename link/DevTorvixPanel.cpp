@@ -29,6 +29,9 @@ std::optional<uint8_t> hexByteAt(const std::string& s, std::size_t pos, int max 
     return v ? std::optional<uint8_t>(static_cast<uint8_t>(*v)) : std::nullopt;
 }
 
+// A setting of one byte: exactly two hexadecimal digits.
+bool isByteText(const std::string& text) { return text.size() == 2 && hexByteAt(text, 0); }
+
 // A flag answer: exactly "0" or "1".
 bool flagAnswer(const std::string& text, bool& on) {
     if (text != "0" && text != "1") return false;
@@ -112,11 +115,8 @@ bool TDevTorvix::ReadMasterKey(std::string& key) {
 bool TDevTorvix::WriteMasterKey(const std::string& key) { return Command("FMW=" + key, true); }
 
 bool TDevTorvix::ReadAlarmButtons(std::string& text) {
-    std::string answer;
     // Instant, off, or hold for some seconds.
-    if (!QueryValue("c", answer) || !DecFieldOf(answer, 1, 2)) return false;
-    text = answer;
-    return true;
+    return queryChecked("c", text, [](const std::string& a) { return DecFieldOf(a, 1, 2).has_value(); });
 }
 
 bool TDevTorvix::WriteAlarmButtons(int mode) { return Command("c=" + digit(mode)); }
@@ -129,12 +129,11 @@ bool TDevTorvix::ReadSirenOnPanic(bool& on) {
 bool TDevTorvix::WriteSirenOnPanic(bool on) { return Command(on ? "yt=1" : "yt=0"); }
 
 bool TDevTorvix::ReadKeypadLock(std::string& text) {
-    std::string answer;
     // "00" off, otherwise the lock time of 5..15 minutes the page offers.
-    const auto minutes = QueryValue("bk", answer) ? HexFieldOf(answer, 2, 15) : std::nullopt;
-    if (!minutes || (*minutes != 0 && *minutes < 5)) return false;
-    text = answer;
-    return true;
+    return queryChecked("bk", text, [](const std::string& a) {
+        const auto minutes = HexFieldOf(a, 2, 15);
+        return minutes && (*minutes == 0 || *minutes >= 5);
+    });
 }
 
 bool TDevTorvix::WriteKeypadLock(bool on, int item) {
@@ -142,11 +141,8 @@ bool TDevTorvix::WriteKeypadLock(bool on, int item) {
 }
 
 bool TDevTorvix::ReadAutotestPeriod(std::string& text) {
-    std::string answer;
     // The hours 0..23 of the page's list.
-    if (!QueryValue("AA", answer) || !HexFieldOf(answer, 2, 23)) return false;
-    text = answer;
-    return true;
+    return queryChecked("AA", text, [](const std::string& a) { return HexFieldOf(a, 2, 23).has_value(); });
 }
 
 bool TDevTorvix::WriteAutotestPeriod(const std::string& text) { return Command("AA=" + text); }
@@ -175,13 +171,13 @@ bool TDevTorvix::WriteLoopThresholds(uint8_t loop, const std::array<int, 5>& val
 }
 
 bool TDevTorvix::ReadLoopResistors(std::string& text) {
-    std::string answer;
     // Ten bytes as twenty hexadecimal digits.
-    if (!QueryValue("M", answer) || answer.size() != 20) return false;
-    for (std::size_t at = 0; at < answer.size(); at += 2)
-        if (!hexByteAt(answer, at)) return false;
-    text = answer;
-    return true;
+    return queryChecked("M", text, [](const std::string& a) {
+        if (a.size() != 20) return false;
+        for (std::size_t at = 0; at < a.size(); at += 2)
+            if (!hexByteAt(a, at)) return false;
+        return true;
+    });
 }
 
 bool TDevTorvix::WriteLoopResistors(const std::string& text) { return Command("M=" + text); }
@@ -296,24 +292,13 @@ bool TDevTorvix::WritePartitions(const TPartitions& partitions) {
     return true;
 }
 
-// A setting of one byte as two hexadecimal digits.
-bool TDevTorvix::ReadSirenDuration(std::string& text) {
-    std::string answer;
-    if (!QueryValue("y", answer) || answer.size() != 2 || !hexByteAt(answer, 0)) return false;
-    text = answer;
-    return true;
-}
+bool TDevTorvix::ReadSirenDuration(std::string& text) { return queryChecked("y", text, isByteText); }
 
 bool TDevTorvix::WriteSirenDuration(const std::string& text) {
     return Command("y=" + DecimalTextToHex(text, 2));
 }
 
-bool TDevTorvix::ReadEventLimit(std::string& text) {
-    std::string answer;
-    if (!QueryValue("CA", answer) || answer.size() != 2 || !hexByteAt(answer, 0)) return false;
-    text = answer;
-    return true;
-}
+bool TDevTorvix::ReadEventLimit(std::string& text) { return queryChecked("CA", text, isByteText); }
 
 bool TDevTorvix::WriteEventLimit(const std::string& text) {
     return Command("CA=" + DecimalTextToHex(text, 2));
