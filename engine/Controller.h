@@ -16,6 +16,7 @@
 
 class IEngineHost;
 class TComPortWorker;
+class TPageSnapshot;
 class TOutArray;
 
 // The settings engine's object per connection: it owns the device command object, knows how
@@ -122,6 +123,12 @@ public:
     // The same for a drop-down list without a selected item (a settings file or current.ini can
     // leave one so): it has no value the device takes.
     void ReportNoSelection(QObject* page, const QString& what);
+    // A value whose controls (any of `names`) a read of this connection could not get from the
+    // device: the writer leaves it out, and the log pane names it. True when it is so.
+    bool LeftOutUnread(QObject* page, const TPageSnapshot& snapshot, const QStringList& names);
+    // A value a writer left out and reported in a line of its own: it counts towards the number
+    // of values not written that ends a write or write-all.
+    void CountNotWritten() { ++notWritten_; }
     // Ends a page writer here: the page routines' guard puts one line in the log pane saying
     // why; what the writer sent before stays sent.
     [[noreturn]] void StopWrite(QObject* page, const QString& why);
@@ -170,7 +177,17 @@ private:
     // with the number when a settings page was read.
     void beginUnreadCount();
     void endUnreadCount(bool complete);
+    // Counting of the values not written over one write or write-all (left out by a writer, or
+    // a command the device did not take); the end writes one line with the number.
+    void beginWriteCount();
+    void endWriteCount(bool complete);
+    // Has the device command object tell every value command the device did not take, as a
+    // value of `page` not written; nullptr stops the telling.
+    void watchWrites(QObject* page);
     void restoreUnread(QObject* page);
+    // The network list of the module's page: the entries `cells` (rows from 1) less the
+    // module's own number, the count first.
+    void writeNetworkList(QObject* page, QObject* grid, const QString& ownNumber, const QStringList& cells);
     void logLine(const QString& text);
 
     // One history record into its grid row; unusable parts are marked "Ошибка".
@@ -179,6 +196,8 @@ private:
     IEngineHost* host_;
     int unread_ = 0;
     bool readReported_ = false;
+    int notWritten_ = 0;
+    bool writeCut_ = false;  // a page writer ended early
     // The history records already read (the 36 characters) and their numbers in decimal, from
     // the newest to the oldest; only valid records enter.
     std::mutex historyLock_;

@@ -32,6 +32,26 @@ QString Named(const char* prefix, int n) { return QString::fromLatin1(prefix) + 
 
 QString NominalName(int resistor, int n) { return QStringLiteral("etNomZone%1%2").arg(resistor).arg(n); }
 
+// The edits that show the thresholds of loop n, on both layouts.
+QStringList LoopControls(int n)
+{
+    QStringList names;
+    for (const char* prefix : kSecurityEdits)
+        names << Named(prefix, n);
+    for (const char* prefix : kFireEdits)
+        names << Named(prefix, n);
+    return names;
+}
+
+QStringList NominalControls()
+{
+    QStringList names;
+    for (int n = 1; n <= 3; ++n)
+        for (int r = 1; r <= 3; ++r)
+            names << NominalName(r, n);
+    return names;
+}
+
 // A nominal as the edit shows it: 255 (not set) as an empty text.
 QString NominalText(int64_t value)
 {
@@ -55,8 +75,10 @@ void TController::ReadACPs()
     TReadReport report(*this, page);
     std::array<int, 3> loopItems{};
     for (int n = 1; n <= 3; ++n)
-        loopItems[static_cast<size_t>(n - 1)] = report.Plan(QStringLiteral("пороговые значения шлейфа АЦП %1").arg(n));
-    const int nominalsItem = Gate(kNominalsGate) ? report.Plan(QStringLiteral("номиналы резисторов")) : -1;
+        loopItems[static_cast<size_t>(n - 1)] =
+            report.Plan(QStringLiteral("пороговые значения шлейфа АЦП %1").arg(n), LoopControls(n));
+    const int nominalsItem =
+        Gate(kNominalsGate) ? report.Plan(QStringLiteral("номиналы резисторов"), NominalControls()) : -1;
 
     for (int n = 1; n <= 3; ++n) {
         std::array<int, 5> t{};
@@ -103,6 +125,8 @@ void TController::WriteACPs()
         return;
 
     for (int n = 1; n <= 3; ++n) {
+        if (LeftOutUnread(page, snap, LoopControls(n)))
+            continue;
         std::array<int, 5> codes{};
         std::array<bool, 5> send{};
         for (size_t i = 0; i < codes.size(); ++i) {
@@ -123,7 +147,7 @@ void TController::WriteACPs()
         Dev->WriteLoopThresholds(static_cast<uint8_t>(n), codes, send);  // every loop is written
     }
 
-    if (!Gate(kNominalsGate))
+    if (!Gate(kNominalsGate) || LeftOutUnread(page, snap, NominalControls()))
         return;
     std::string text;
     for (int n = 1; n <= 3; ++n)

@@ -4,11 +4,13 @@
 #include "engine/DeviceText.h"
 
 #include "engine/EngineHost.h"
+#include "engine/NotReadMark.h"
 #include "engine/OutArray.h"
 #include "engine/ReadReport.h"
 #include "engine/UiCalls.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <algorithm>
@@ -32,6 +34,19 @@ QString CodeName(int row) { return QStringLiteral("etCode%1").arg(row); }
 QString PartitionBoxName(int row, int partition) { return QStringLiteral("cbRazd%1%2").arg(row).arg(partition); }
 QString DuressName(int row) { return QStringLiteral("cbForce%1").arg(row); }
 
+const QStringList kProgrammingCodeControls{ProgrammingCodeName()};
+
+// Every control of the ten code rows: the user codes are read and written as one record.
+QStringList CodeRowControls() {
+    QStringList names;
+    for (int i = 1; i <= CodeRows; ++i) {
+        names << CodeName(i);
+        for (int j = 1; j <= PartitionCount; ++j) names << PartitionBoxName(i, j);
+        names << DuressName(i);
+    }
+    return names;
+}
+
 TCode FillerEntry() {
     TCode entry;
     entry.Code = FillerCode;
@@ -54,6 +69,9 @@ bool Used(const TCode& entry) {
 // The page's values for a write, taken at once on the user-interface thread.
 struct TCodesPageValues {
     QString ProgrammingCode;
+    // The values a read of this connection could not get (see NotReadValueOf); empty when read.
+    QString ProgrammingCodeNotRead;
+    QString CodesNotRead;
     std::array<QString, CodeRows> Codes;
     std::array<bool, CodeRows> Duress{};
     std::array<std::array<bool, PartitionCount>, CodeRows> Checked{};
@@ -71,7 +89,14 @@ bool TakeCodesPage(TController& c, QObject* page, TCodesPageValues& v) {
             QObject* control = c.PageControl(page, name);
             return control && control->property("checked").toBool();
         };
+        auto notRead = [&](const QStringList& names) {
+            for (const QString& name : names)
+                if (const QString what = NotReadValueOf(c.PageControl(page, name)); !what.isEmpty()) return what;
+            return QString();
+        };
         v.ProgrammingCode = text(ProgrammingCodeName());
+        v.ProgrammingCodeNotRead = notRead(kProgrammingCodeControls);
+        v.CodesNotRead = notRead(CodeRowControls());
         for (int i = 1; i <= CodeRows; ++i) {
             const auto r = static_cast<std::size_t>(i - 1);
             v.Codes[r] = text(CodeName(i));
@@ -116,13 +141,19 @@ QString FlagText(bool on) { return on ? QStringLiteral("true") : QStringLiteral(
 void TController::ReadCodes() {
     QObject* page = host_->Page(PageName());
     TReadReport report(*this, page);
-    const int programmingItem = report.Plan(QStringLiteral("код для программирования"));
-    const int codesItem = report.Plan(QStringLiteral("коды постановки/снятия"));
+    const int programmingItem = report.Plan(QStringLiteral("код для программирования"), kProgrammingCodeControls);
+    const int codesItem = report.Plan(QStringLiteral("коды постановки/снятия"), CodeRowControls());
     // The programming code and the user codes are values of their own: either that could not
     // be read shows nothing and its controls keep what they showed. The commands go out in the
     // panel's order: the count, the programming code, then the codes.
     int count = 0;
-    const bool counted = Dev->ReadCodeCount(count);
+    bool counted = Dev->ReadCodeCount(count);
+    // A panel before the code count keeps all ten codes and has no count to give: all ten are
+    // read. From the count's version on, a count that could not be read is a failed read.
+    if (!counted && !Gate(CountGate)) {
+        count = CodeRows;
+        counted = true;
+    }
     std::string programmingCode;
     if (report.Result(programmingItem, Dev->ReadProgrammingCode(programmingCode)))
         QueueControl(page, ProgrammingCodeName(), DeviceText(programmingCode));
@@ -147,10 +178,16 @@ void TController::WriteCodes() {
     TCodesPageValues v;
     if (!TakeCodesPage(*this, page, v)) return;
 
+    // A value a read of this connection could not get is left out: the panel keeps its own.
+    const bool writeProgrammingCode = v.ProgrammingCodeNotRead.isEmpty();
+    const bool writeCodes = v.CodesNotRead.isEmpty();
+    if (!writeProgrammingCode) ReportNotWritten(page, v.ProgrammingCodeNotRead, QStringLiteral("значение не прочитано"));
+    if (!writeCodes) ReportNotWritten(page, v.CodesNotRead, QStringLiteral("значение не прочитано"));
+
     TCodes entries;
     entries.fill(FillerEntry());
     bool conflict = false;
-    for (std::size_t r = 0; r < entries.size(); ++r) {
+    for (std::size_t r = 0; writeCodes && r < entries.size(); ++r) {
         TCode& entry = entries[r];
         // Only a box the page enables counts; a disabled one is written off and unchecked. An
         // empty code serves no partition, whatever its boxes hold: its row is unused.
@@ -166,7 +203,8 @@ void TController::WriteCodes() {
             entry.Duress = v.Duress[r];
         }
         // The filler counts too: a programming code of "0001" refuses any page with an empty row.
-        if (QString::fromStdString(entry.Code) == v.ProgrammingCode) conflict = true;
+        // Only a programming code that goes out with the codes can clash with them.
+        if (writeProgrammingCode && QString::fromStdString(entry.Code) == v.ProgrammingCode) conflict = true;
     }
 
     if (conflict) {
@@ -180,20 +218,23 @@ void TController::WriteCodes() {
         StopWrite(page, QStringLiteral("код для программирования совпадает с кодом постановки/снятия"));
     }
 
-    DropRepeats(entries);
-    MoveUp(entries);
-
     int used = 0;
-    for (int i = 1; i <= CodeRows; ++i) {
-        const TCode& entry = entries[static_cast<std::size_t>(i - 1)];
-        QueueControl(page, CodeName(i), QString::fromStdString(entry.Code));
-        for (int j = 1; j <= PartitionCount; ++j)
-            QueueControl(page, PartitionBoxName(i, j), FlagText(entry.Partitions[static_cast<std::size_t>(j - 1)]));
-        QueueControl(page, DuressName(i), FlagText(entry.Duress));
-        if (Used(entry)) ++used;
+    if (writeCodes) {
+        DropRepeats(entries);
+        MoveUp(entries);
+        for (int i = 1; i <= CodeRows; ++i) {
+            const TCode& entry = entries[static_cast<std::size_t>(i - 1)];
+            QueueControl(page, CodeName(i), QString::fromStdString(entry.Code));
+            for (int j = 1; j <= PartitionCount; ++j)
+                QueueControl(page, PartitionBoxName(i, j), FlagText(entry.Partitions[static_cast<std::size_t>(j - 1)]));
+            QueueControl(page, DuressName(i), FlagText(entry.Duress));
+            if (Used(entry)) ++used;
+        }
     }
 
-    // A failed write is not reported: the page already shows the rows as written.
-    Dev->WriteCodes(entries, v.ProgrammingCode.toStdString(), used, Gate(CountGate));
+    // A failed write is not reported: the page already shows the rows as written. The codes
+    // follow the programming code only when it was taken, as one write of the codes would.
+    const bool programmed = !writeProgrammingCode || Dev->WriteProgrammingCode(v.ProgrammingCode.toStdString());
+    if (writeCodes && programmed) Dev->WriteCodeEntries(entries, used, Gate(CountGate));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }

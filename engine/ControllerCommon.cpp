@@ -28,6 +28,18 @@ QString flagText(bool on) { return on ? kTrue : kFalse; }
 // The output-value buttons by device state 0..3.
 constexpr std::array kOutputValues{"rbBothOff", "rbFOn", "rbSOn", "rbBothOn"};
 
+// The controls each value is shown in.
+const QStringList kSpeedControls{QStringLiteral("cbSpeed")};
+const QStringList kRestartControls{QStringLiteral("cbRstEv")};
+const QStringList kOutputControls{QStringLiteral("rbAuto"), QStringLiteral("rbAT"),  QStringLiteral("rbBothOff"),
+                                  QStringLiteral("rbFOn"),  QStringLiteral("rbSOn"), QStringLiteral("rbBothOn")};
+const QStringList kKeyControls{QStringLiteral("meMasterKey")};
+const QStringList kAlarmControls{QStringLiteral("rbAlarmBtnOn"), QStringLiteral("rbAlarmBtnOn4"),
+                                 QStringLiteral("rbAlarmBtnOff")};
+const QStringList kAutotestControls{QStringLiteral("cbH4")};
+const QStringList kSirenControls{QStringLiteral("cbSyr")};
+const QStringList kLockControls{QStringLiteral("cbBK"), QStringLiteral("cbBK3")};
+
 // What the writers take of the page, in one call on the user-interface thread.
 struct TCommonValues {
     TPageSnapshot Snap;
@@ -49,8 +61,8 @@ bool TakeCommonValues(TController& c, QObject* page, const QStringList& names, T
 // Object number, speed and restart event: the first values of both device kinds. A value that
 // could not be read is not queued: its control keeps what it showed.
 void ReadCommonHead(TController& c, QObject* page, TReadReport& report) {
-    const int speedItem = report.Plan(QStringLiteral("скорость обмена"));
-    const int restartItem = report.Plan(QStringLiteral("событие рестарта панели"));
+    const int speedItem = report.Plan(QStringLiteral("скорость обмена"), kSpeedControls);
+    const int restartItem = report.Plan(QStringLiteral("событие рестарта панели"), kRestartControls);
     int number = 0;
     c.Dev->GetObjectNumber(number);
     c.QueueControl(page, QStringLiteral("etObjN"), QString::fromStdString(HexN(static_cast<uint32_t>(number), 4)));
@@ -62,7 +74,7 @@ void ReadCommonHead(TController& c, QObject* page, TReadReport& report) {
         c.QueueControl(page, QStringLiteral("cbRstEv"), flagText(restart));
 }
 
-int PlanMasterKey(TReadReport& report) { return report.Plan(QStringLiteral("мастер-ключ")); }
+int PlanMasterKey(TReadReport& report) { return report.Plan(QStringLiteral("мастер-ключ"), kKeyControls); }
 
 // A key that could not be read leaves the field as it was (an empty text would show "0000",
 // which the next write would put on the device) and is reported in the log pane.
@@ -111,6 +123,7 @@ std::optional<int> SelectedItem(TController& c, QObject* page, const TPageSnapsh
 
 // The exchange speed; the speed item is a digit of the command.
 void WriteSpeed(TController& c, QObject* page, const TPageSnapshot& s) {
+    if (c.LeftOutUnread(page, s, kSpeedControls)) return;
     if (const auto item = SelectedItem(c, page, s, QStringLiteral("cbSpeed"), QStringLiteral("скорость обмена")))
         c.Dev->WriteSpeed(static_cast<uint8_t>(*item));
 }
@@ -123,13 +136,14 @@ void TController::ReadCommonPanel() {
     ReadCommonHead(*this, page, report);
 
     // What follows the outputs is not read when they cannot be.
-    const int outputsItem = report.Plan(QStringLiteral("параметры выходов"));
+    const int outputsItem = report.Plan(QStringLiteral("параметры выходов"), kOutputControls);
     const int keyItem = Gate(33) ? PlanMasterKey(report) : -1;
-    const int alarmItem = Gate(33) ? report.Plan(QStringLiteral("режим работы тревожных кнопок")) : -1;
-    const int autotestItem = Gate(33) ? report.Plan(QStringLiteral("дополнительный автотест")) : -1;
+    const int alarmItem = Gate(33) ? report.Plan(QStringLiteral("режим работы тревожных кнопок"), kAlarmControls) : -1;
+    const int autotestItem = Gate(33) ? report.Plan(QStringLiteral("дополнительный автотест"), kAutotestControls) : -1;
     const int sirenItem =
-        Gate(38) ? report.Plan(QStringLiteral("включение сирены при нажатии кнопки \"Экстренная помощь\"")) : -1;
-    const int lockItem = Gate(39) ? report.Plan(QStringLiteral("блокировка клавиатуры")) : -1;
+        Gate(38) ? report.Plan(QStringLiteral("включение сирены при нажатии кнопки \"Экстренная помощь\""), kSirenControls)
+                 : -1;
+    const int lockItem = Gate(39) ? report.Plan(QStringLiteral("блокировка клавиатуры"), kLockControls) : -1;
 
     // The readers deliver only what the page can show: a control type 0 or 1 and a state 0..3,
     // an alarm-button mode "0".."2", self-test hours 0..23, a lock of "00" or 5..15 minutes.
@@ -184,7 +198,7 @@ void TController::WriteCommonPanel() {
 
     WriteObjectNumber(*this, page, v);
     WriteSpeed(*this, page, s);
-    Dev->WriteRestartEvent(s.Checked(QStringLiteral("cbRstEv")));
+    if (!LeftOutUnread(page, s, kRestartControls)) Dev->WriteRestartEvent(s.Checked(QStringLiteral("cbRstEv")));
 
     TOutputs outputs;
     outputs.Control = s.Checked(QStringLiteral("rbAuto")) ? 0 : 1;
@@ -197,20 +211,21 @@ void TController::WriteCommonPanel() {
             }
         }
     }
-    Dev->WriteOutputs(outputs);
+    if (!LeftOutUnread(page, s, kOutputControls)) Dev->WriteOutputs(outputs);
 
     if (Gate(33)) {
-        Dev->WriteMasterKey(s.Text(QStringLiteral("meMasterKey")).toStdString());
+        if (!LeftOutUnread(page, s, kKeyControls)) Dev->WriteMasterKey(s.Text(QStringLiteral("meMasterKey")).toStdString());
         int mode = 0;
         if (s.Checked(QStringLiteral("rbAlarmBtnOn"))) mode = 0;
         if (s.Checked(QStringLiteral("rbAlarmBtnOn4"))) mode = 2;
         if (s.Checked(QStringLiteral("rbAlarmBtnOff"))) mode = 1;
-        Dev->WriteAlarmButtons(mode);
-        if (const auto hours = SelectedItem(*this, page, s, QStringLiteral("cbH4"), QStringLiteral("период дополнительного автотеста")))
-            Dev->WriteAutotestPeriod(HexN(static_cast<uint32_t>(*hours), 2));
+        if (!LeftOutUnread(page, s, kAlarmControls)) Dev->WriteAlarmButtons(mode);
+        if (!LeftOutUnread(page, s, kAutotestControls))
+            if (const auto hours = SelectedItem(*this, page, s, QStringLiteral("cbH4"), QStringLiteral("период дополнительного автотеста")))
+                Dev->WriteAutotestPeriod(HexN(static_cast<uint32_t>(*hours), 2));
     }
-    if (Gate(38)) Dev->WriteSirenOnPanic(s.Checked(QStringLiteral("cbSyr")));
-    if (Gate(39)) {
+    if (Gate(38) && !LeftOutUnread(page, s, kSirenControls)) Dev->WriteSirenOnPanic(s.Checked(QStringLiteral("cbSyr")));
+    if (Gate(39) && !LeftOutUnread(page, s, kLockControls)) {
         // The lock time goes out only with the lock on; off is sent without it.
         const bool on = s.Checked(QStringLiteral("cbBK"));
         std::optional<int> time = 0;
@@ -229,6 +244,6 @@ void TController::WriteCommonDevice() {
 
     WriteObjectNumber(*this, page, v);
     WriteSpeed(*this, page, s);
-    Dev->WriteRestartEvent(s.Checked(QStringLiteral("cbRstEv")));
-    Dev->WriteMasterKey(s.Text(QStringLiteral("meMasterKey")).toStdString());
+    if (!LeftOutUnread(page, s, kRestartControls)) Dev->WriteRestartEvent(s.Checked(QStringLiteral("cbRstEv")));
+    if (!LeftOutUnread(page, s, kKeyControls)) Dev->WriteMasterKey(s.Text(QStringLiteral("meMasterKey")).toStdString());
 }

@@ -5,6 +5,7 @@
 #include "engine/EngineHost.h"
 #include "engine/FirmwareVersion.h"
 #include "engine/MsgFile.h"
+#include "engine/NotReadMark.h"
 #include "engine/OutArray.h"
 #include "engine/ReadReport.h"
 #include "engine/UiCalls.h"
@@ -23,6 +24,12 @@ constexpr int EntryColumn = 1;
 
 QString PageName() { return QStringLiteral("formKbds"); }
 
+// The count and the grid: the list of network numbers is read and written as one record. A
+// number that could not be read marks the grid alone: the count shown is the one read.
+const QStringList kListControls{QStringLiteral("etKBSNum"), QStringLiteral("SG")};
+const QStringList kGridControls{QStringLiteral("SG")};
+const QStringList kLinkLossControls{QStringLiteral("cbACIDcode")};
+
 QString Hex4(int value) { return QString::number(value, 16).toUpper().rightJustified(4, QLatin1Char('0')); }
 
 // A cell of a string grid through the grid's own item model (a child of the grid); empty when
@@ -38,9 +45,9 @@ void TController::ReadKbds() {
     QObject* page = host_->Page(PageName());
     QObject* grid = PageControl(page, QStringLiteral("SG"));
     TReadReport report(*this, page);
-    const int countItem = report.Plan(QStringLiteral("количество Торвикс, подключенных к RS485"));
+    const int countItem = report.Plan(QStringLiteral("количество Торвикс, подключенных к RS485"), kListControls);
     const int codeItem = ModuleFrom1005(Major, Minor)
-                             ? report.Plan(QStringLiteral("код тревоги при пропадании связи с панелью"))
+                             ? report.Plan(QStringLiteral("код тревоги при пропадании связи с панелью"), kLinkLossControls)
                              : -1;
 
     // A count that could not be read leaves the count and the list as the page showed them,
@@ -56,7 +63,7 @@ void TController::ReadKbds() {
 
     for (int r = 1; r <= std::min(count, MaxEntries); ++r) {
         if (StopRequested.load()) return;
-        const int item = report.Plan(QStringLiteral("№ в сети в строке %1").arg(r));
+        const int item = report.Plan(QStringLiteral("№ в сети в строке %1").arg(r), kGridControls);
         std::string number;
         const bool ok = report.Result(item, Dev->ReadNetworkNumber(r - 1, number));
         if (grid) Out()->AddGrid(grid, ok ? DeviceText(number) : QStringLiteral("0000"), r, EntryColumn);
@@ -85,7 +92,12 @@ void TController::WriteKbds() {
     // The page's values as they stand now, taken at once on the user-interface thread.
     QStringList cells;
     QString codeText;
+    QString listNotRead;
+    QString codeNotRead;
     const bool taken = host_->UiCalls()->Run([&] {
+        listNotRead = NotReadValueOf(countEdit);
+        if (listNotRead.isEmpty()) listNotRead = NotReadValueOf(grid);
+        codeNotRead = NotReadValueOf(codeList);
         bool ok = false;
         const int count = countEdit ? countEdit->property("text").toString().trimmed().toInt(&ok) : 0;
         for (int r = 1; r <= (ok ? std::clamp(count, 0, MaxEntries) : 0); ++r) cells << GridCell(grid, r, EntryColumn);
@@ -93,15 +105,35 @@ void TController::WriteKbds() {
     });
     if (!taken) return;
 
+    // A list or code a read of this connection could not get is left out: the module keeps its own.
+    if (!listNotRead.isEmpty()) {
+        ReportNotWritten(page, listNotRead, QStringLiteral("значение не прочитано"));
+    } else {
+        writeNetworkList(page, grid, ownNumber, cells);
+    }
+
+    // The list's items read XYZQ, the module takes QXYZ. Without a selected item there is no
+    // code to write, and the log pane says so.
+    if (!ModuleFrom1005(Major, Minor)) return;
+    if (!codeNotRead.isEmpty())
+        ReportNotWritten(page, codeNotRead, QStringLiteral("значение не прочитано"));
+    else if (codeText.size() >= 4)
+        Dev->WriteLinkLossCode((codeText.mid(3, 1) + codeText.left(3)).toStdString());
+    else
+        ReportNoSelection(page, QStringLiteral("код тревоги при пропадании связи с панелью"));
+}
+
+void TController::writeNetworkList(QObject* page, QObject* grid, const QString& ownNumber, const QStringList& cells) {
     // Only network numbers go out, and the module's own number must not stand in its list.
     QStringList list;
     bool ownFound = false;
     for (int r = 1; r <= cells.size(); ++r) {
         QString number;
-        if (!NetworkNumberText(cells[r - 1], number))
+        if (!NetworkNumberText(cells[r - 1], number)) {
+            CountNotWritten();
             logLine(QStringLiteral("Номер Торвикс %1 в строке %2 не записан: нужны четыре шестнадцатеричные цифры")
                         .arg(QuotedValue(cells[r - 1]), QString::number(r)));
-        else if (number == ownNumber)
+        } else if (number == ownNumber)
             ownFound = true;
         else
             list << number;
@@ -123,12 +155,4 @@ void TController::WriteKbds() {
                                    .arg(list.size()));
         Dev->WriteNetworkNumber(r - 1, list[r - 1].toStdString());
     }
-
-    // The list's items read XYZQ, the module takes QXYZ. Without a selected item there is no
-    // code to write, and the log pane says so.
-    if (!ModuleFrom1005(Major, Minor)) return;
-    if (codeText.size() >= 4)
-        Dev->WriteLinkLossCode((codeText.mid(3, 1) + codeText.left(3)).toStdString());
-    else
-        ReportNoSelection(page, QStringLiteral("код тревоги при пропадании связи с панелью"));
 }

@@ -2,6 +2,7 @@
 
 #include "engine/EngineHost.h"
 #include "engine/OutArray.h"
+#include "engine/PageSnapshot.h"
 #include "engine/PageCaptions.h"
 #include "engine/UiCalls.h"
 #include "link/ConvertError.h"
@@ -64,6 +65,26 @@ const std::vector<TRoutineStep>* RoutinesFor(const QObject* page, bool write, bo
     return nullptr;
 }
 
+// The page whose values a routine reads or writes.
+QString RoutinePage(TPageRoutine routine) {
+    struct TRow {
+        TPageRoutine Read, Write;
+        const char* Page;
+    };
+    static const TRow rows[]{
+        {&TController::ReadCommonPanel, &TController::WriteCommonPanel, "formCommon"},
+        {&TController::ReadCommonDevice, &TController::WriteCommonDevice, "formCommon"},
+        {&TController::ReadZones, &TController::WriteZones, "formZones"},
+        {&TController::ReadPartitions, &TController::WritePartitions, "formPartitions"},
+        {&TController::ReadCodes, &TController::WriteCodes, "formCodes"},
+        {&TController::ReadACPs, &TController::WriteACPs, "formACPs"},
+        {&TController::ReadKbds, &TController::WriteKbds, "formKbds"},
+    };
+    for (const TRow& row : rows)
+        if (routine == row.Read || routine == row.Write) return QLatin1String(row.Page);
+    return {};
+}
+
 constexpr std::array kBusyWindowControls{"tv1",      "tbtnDisconnect", "tbtnRead",    "tbtnWrite",
                                          "tbtnReadAll", "tbtnWriteAll", "tbtnDefault", "tbtnDefaultAll"};
 constexpr std::array kBusyMenus{"mnuFile", "mnuConnections", "mnuProperties", "mnuHelp", "mnuUpdate", "N4"};
@@ -82,12 +103,43 @@ QString WriteStoppedLine(QObject* page, const QString& why) {
 }  // namespace
 
 void TController::ReportNotWritten(QObject* page, const QString& what, const QString& why) {
+    ++notWritten_;
     logLine(QStringLiteral("Не записано (страница «%1»): %2 — %3")
                 .arg(page ? PageCaption(page->objectName()) : QString(), what, why));
 }
 
 void TController::ReportNoSelection(QObject* page, const QString& what) {
     ReportNotWritten(page, what, QStringLiteral("не выбрано значение"));
+}
+
+bool TController::LeftOutUnread(QObject* page, const TPageSnapshot& snapshot, const QStringList& names) {
+    const QString what = snapshot.NotRead(names);
+    if (what.isEmpty()) return false;
+    ReportNotWritten(page, what, QStringLiteral("значение не прочитано"));
+    return true;
+}
+
+void TController::watchWrites(QObject* page) {
+    if (!Dev) return;
+    if (!page) {
+        Dev->OnWriteNotTaken = nullptr;
+        return;
+    }
+    Dev->OnWriteNotTaken = [this, page](const std::string& command, bool answered) {
+        ReportNotWritten(page, QStringLiteral("команда «%1»").arg(QString::fromStdString(command)),
+                         answered ? QStringLiteral("устройство не приняло") : QStringLiteral("устройство не ответило"));
+    };
+}
+
+void TController::beginWriteCount() {
+    notWritten_ = 0;
+    writeCut_ = false;
+}
+
+void TController::endWriteCount(bool complete) {
+    logLine((complete && !writeCut_ ? QStringLiteral("Запись завершена. Не записано значений: %1")
+                                    : QStringLiteral("Запись прервана. Не записано значений: %1"))
+                .arg(notWritten_));
 }
 
 void TController::StopWrite(QObject* page, const QString& why) {
@@ -99,9 +151,11 @@ bool TController::guarded(Fn&& fn, bool write) {
     try {
         fn();
     } catch (const EWriteStopped& stop) {
+        writeCut_ = true;
         logLine(QString::fromStdString(stop.what()));
     } catch (const EConvertError& error) {
         // A value that does not convert ends the routine here; what it did so far stays.
+        if (write) writeCut_ = true;
         if (write)
             logLine(WriteStoppedLine(CurrentPage.load(),
                                      QStringLiteral("значение не преобразуется в число (%1)").arg(QString::fromUtf8(error.what()))));
@@ -143,18 +197,25 @@ void TController::EndBusy() {
 
 bool TController::runPage(bool write) {
     BeginBusy();
-    // A read-all counts the values not read over all its pages.
+    // A read-all or write-all counts the values not read or written over all its pages.
     const bool count = !write && !Batch;
     if (count) beginUnreadCount();
+    const bool countWrites = write && !Batch;
+    if (countWrites) beginWriteCount();
     bool lineOk = true;
+    bool routinesRan = false;  // a page without routines only switches the busy state
     try {
         if (const auto* steps = RoutinesFor(CurrentPage.load(), write, IsPanel(), IsModule()))
             for (const TRoutineStep& step : *steps) {
                 if (step.UnlessBatch && Batch) continue;
+                routinesRan = true;
+                if (write) watchWrites(host_->Page(RoutinePage(step.Routine)));
                 lineOk = guarded([&] { (this->*step.Routine)(); }, write);
+                watchWrites(nullptr);
                 if (!lineOk) break;
             }
     } catch (...) {
+        watchWrites(nullptr);
         EndBusy();
         throw;
     }
@@ -162,6 +223,7 @@ bool TController::runPage(bool write) {
         endUnreadCount(lineOk);
         restoreUnread(CurrentPage.load());
     }
+    if (countWrites && routinesRan) endWriteCount(lineOk && !StopRequested.load());
     EndBusy();
     return lineOk;
 }
@@ -170,8 +232,8 @@ void TController::logLine(const QString& text) {
     Out()->AddMemo(host_->WindowControl(QStringLiteral("Memo1")), text, true, true);
 }
 
-// A read cleared the page before it ran: the controls the read did not set show again what they
-// showed, once every value the read queued has been applied.
+// A read cleared the page before it ran: the controls of the values the read could not get show
+// again what they showed, once every value and mark the read queued has been applied.
 void TController::restoreUnread(QObject* page) {
     if (page) Out()->AddControl(page, RestoreUnreadText);
 }
@@ -208,6 +270,7 @@ void TController::batch(bool write) {
     BeginBusy();
     Batch = true;
     if (!write) beginUnreadCount();
+    if (write) beginWriteCount();
     bool complete = true;
     try {
         int nodes = 0;
@@ -253,6 +316,8 @@ void TController::endBatch(bool write, bool complete) {
     if (!write) {
         endUnreadCount(complete);
         for (QObject* page : host_->Pages()) restoreUnread(page);
+    } else {
+        endWriteCount(complete);
     }
     EndBusy();
     Batch = false;

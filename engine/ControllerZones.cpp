@@ -34,6 +34,30 @@ const QString kNoDelay = QStringLiteral("000");
 
 QString name(const char* prefix, int number) { return QLatin1String(prefix) + QString::number(number); }
 
+// The controls each value of the partitions page is shown in.
+QStringList PartitionControls() {
+    QStringList names;
+    for (int p = 1; p <= kCount; ++p)
+        for (const char* prefix : {"etState", "cbState", "cbQuick1", "cbQuick2", "cbEmpty", "cbSiren", "cb24h", "meIN", "cbFire"})
+            names << name(prefix, p);
+    return names;
+}
+const QStringList kSirenControls{QStringLiteral("etSyr")};
+const QStringList kLimitControls{QStringLiteral("meCA"), QStringLiteral("cbWithoutLimit")};
+const QStringList kSirenOffControls{QStringLiteral("cbSyr1")};
+QStringList ExitButtonControls() {
+    QStringList names;
+    for (int p = 1; p <= kCount; ++p) names << name("CheckBox", p);
+    return names;
+}
+// The controls of the zone records: the zones are read as one record.
+QStringList ZoneControls() {
+    QStringList names;
+    for (int i = 1; i <= kCount; ++i)
+        for (const char* prefix : {"etState", "cbNorm", "cbRazdNum", "cbAdemco", "meTO"}) names << name(prefix, i);
+    return names;
+}
+
 // The partition flags and EXIT boxes travel as "True"/"False".
 QString flagText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
 
@@ -69,12 +93,12 @@ std::string decimalText(TController& c, QObject* page, const QString& text, cons
 void TController::ReadPartitions() {
     QObject* page = host_->Page(QStringLiteral("formPartitions"));
     TReadReport report(*this, page);
-    const int partitionsItem = report.Plan(QStringLiteral("параметры разделов"));
-    const int sirenItem = Gate(15) ? report.Plan(QStringLiteral("длительность сирены")) : -1;
-    const int limitItem = Gate(21) ? report.Plan(QStringLiteral("количество событий по разделу")) : -1;
-    const int exitItem = report.Plan(QStringLiteral("разделы, назначенные на кнопку \"EXIT\""));
+    const int partitionsItem = report.Plan(QStringLiteral("параметры разделов"), PartitionControls());
+    const int sirenItem = Gate(15) ? report.Plan(QStringLiteral("длительность сирены"), kSirenControls) : -1;
+    const int limitItem = Gate(21) ? report.Plan(QStringLiteral("количество событий по разделу"), kLimitControls) : -1;
+    const int exitItem = report.Plan(QStringLiteral("разделы, назначенные на кнопку \"EXIT\""), ExitButtonControls());
     const int sirenOffItem =
-        Gate(38) ? report.Plan(QStringLiteral("выключение сирены при нажатии кнопки \"Отмена\"")) : -1;
+        Gate(38) ? report.Plan(QStringLiteral("выключение сирены при нажатии кнопки \"Отмена\""), kSirenOffControls) : -1;
 
     TPartitions partitions;
     if (report.Result(partitionsItem, Dev->ReadPartitions(partitions))) {
@@ -103,10 +127,14 @@ void TController::ReadPartitions() {
     text.clear();
     if (Gate(21) && report.Result(limitItem, Dev->ReadEventLimit(text))) {
         const int64_t limit = HexFieldToInt(text);
-        if (limit == 0)
+        // A limit unchecks the box itself: the page need not have been cleared (a read of the
+        // zones page reads the partitions too), and a box left checked would write "no limit".
+        if (limit == 0) {
             QueueControl(page, QStringLiteral("cbWithoutLimit"), QStringLiteral("true"));
-        else
+        } else {
+            QueueControl(page, QStringLiteral("cbWithoutLimit"), QStringLiteral("false"));
             QueueControl(page, QStringLiteral("meCA"), QString::number(limit));
+        }
     }
     std::array<bool, kCount> exitButton{};
     if (report.Result(exitItem, Dev->ReadExitButtonPartitions(exitButton)))
@@ -121,7 +149,7 @@ void TController::ReadPartitions() {
 void TController::ReadZones() {
     QObject* page = host_->Page(QStringLiteral("formZones"));
     TReadReport report(*this, page);
-    const int zonesItem = report.Plan(QStringLiteral("параметры зон"));
+    const int zonesItem = report.Plan(QStringLiteral("параметры зон"), ZoneControls());
 
     TZones zones;
     if (!report.Result(zonesItem, Dev->ReadZones(zones))) return;
@@ -175,16 +203,18 @@ void TController::WritePartitions() {
     });
     if (!taken) return;
 
-    if (Gate(15))
+    // A value a read of this connection could not get is left out: the panel keeps its own.
+    if (Gate(15) && !LeftOutUnread(page, s, kSirenControls))
         Dev->WriteSirenDuration(decimalText(*this, page, s.Text(QStringLiteral("etSyr")), QStringLiteral("длительность сирены")));
-    if (Gate(21))
+    if (Gate(21) && !LeftOutUnread(page, s, kLimitControls))
         Dev->WriteEventLimit(s.Checked(QStringLiteral("cbWithoutLimit"))
                                  ? "000"
                                  : decimalText(*this, page, s.Text(QStringLiteral("meCA")),
                                                QStringLiteral("количество событий по разделу")));
 
+    const bool writePartitions = !LeftOutUnread(page, s, PartitionControls());
     TPartitions partitions;
-    for (int p = 1; p <= kCount; ++p) {
+    for (int p = 1; writePartitions && p <= kCount; ++p) {
         TPartition& r = partitions[static_cast<size_t>(p - 1)];
         r.Hours24 = s.Checked(name("cb24h", p));
         r.Fire = s.Checked(name("cbFire", p));
@@ -206,21 +236,22 @@ void TController::WritePartitions() {
         r.Siren = s.Checked(name("cbSiren", p));
         r.ExitDelay = delayByte(*this, page, s.Text(name("meIN", p)), QStringLiteral("задержка на выход раздела %1").arg(p));
     }
-    Dev->WritePartitions(partitions);
+    if (writePartitions) Dev->WritePartitions(partitions);
 
-    std::array<bool, kCount> exitButton{};
-    for (int p = 1; p <= kCount; ++p) exitButton[static_cast<size_t>(p - 1)] = s.Checked(name("CheckBox", p));
-    Dev->WriteExitButtonPartitions(exitButton);
-    if (Gate(38)) Dev->WriteSirenOffOnCancel(s.Checked(QStringLiteral("cbSyr1")));
+    if (!LeftOutUnread(page, s, ExitButtonControls())) {
+        std::array<bool, kCount> exitButton{};
+        for (int p = 1; p <= kCount; ++p) exitButton[static_cast<size_t>(p - 1)] = s.Checked(name("CheckBox", p));
+        Dev->WriteExitButtonPartitions(exitButton);
+    }
+    if (Gate(38) && !LeftOutUnread(page, s, kSirenOffControls)) Dev->WriteSirenOffOnCancel(s.Checked(QStringLiteral("cbSyr1")));
 }
 
 void TController::WriteZones() {
     QObject* page = host_->Page(QStringLiteral("formZones"));
-    QStringList names;
-    for (int i = 1; i <= kCount; ++i)
-        for (const char* prefix : {"etState", "cbNorm", "cbRazdNum", "cbAdemco", "meTO"}) names << name(prefix, i);
+    const QStringList names = ZoneControls();
     TPageSnapshot s;
     if (!s.Take(host_, page, names)) return;
+    if (LeftOutUnread(page, s, names)) return;
 
     TZones zones;
     std::array<bool, kCount> send{};
@@ -244,8 +275,10 @@ void TController::WriteZones() {
         const bool eventChosen = event.size() >= 3;
         if (eventChosen)
             z.Code = event.left(3).toStdString();
-        else
+        else {
+            CountNotWritten();
             logLine(QStringLiteral("Шлейф %1 не записан: не выбран код события").arg(i));
+        }
         if (!normChosen) ReportNoSelection(page, QStringLiteral("нормальное состояние шлейфа %1").arg(i));
         send[k] = eventChosen && normChosen;
     }

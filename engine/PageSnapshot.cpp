@@ -1,6 +1,7 @@
 #include "engine/PageSnapshot.h"
 
 #include "engine/EngineHost.h"
+#include "engine/NotReadMark.h"
 #include "engine/UiCalls.h"
 
 #include <QVariant>
@@ -19,6 +20,7 @@ TPageSnapshot::TValue readControl(QObject* control) {
     v.Index = index.isValid() ? index.toInt() : -1;
     v.Number = control->property("value").toInt();
     v.Visible = control->property("visible").toBool();
+    v.NotRead = NotReadValueOf(control);
     return v;
 }
 
@@ -32,4 +34,10 @@ void TPageSnapshot::TakeHere(IEngineHost* host, QObject* page, const QStringList
 
 bool TPageSnapshot::Take(IEngineHost* host, QObject* page, const QStringList& names) {
     return host->UiCalls()->Run([&] { TakeHere(host, page, names); });
+}
+
+QString TPageSnapshot::NotRead(const QStringList& names) const {
+    for (const QString& name : names)
+        if (const QString what = Value(name).NotRead; !what.isEmpty()) return what;
+    return {};
 }

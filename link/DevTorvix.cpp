@@ -40,7 +40,12 @@ bool TDevTorvix::own(char lead, const std::string& command, std::string& answer,
         BuildFramePct(command, frame);
     else
         BuildFrame(command, frame);
-    return Worker->SendReceive(frame, answer, kTerminator, tries, timeoutMs, false, log, hideKey);
+    const bool result = Worker->SendReceive(frame, answer, kTerminator, tries, timeoutMs, false, log, hideKey);
+    const auto assign = command.find('=');
+    if (OnWriteNotTaken && assign != std::string::npos && !contains(UpperAscii(answer), kTerminator))
+        OnWriteNotTaken(hideKey ? command.substr(0, assign + 1) + std::string(command.size() - assign - 1, '*') : command,
+                        !answer.empty());
+    return result;
 }
 
 bool TDevTorvix::Query(const std::string& command, std::string& text, bool hideKey) {
@@ -187,7 +192,8 @@ void TDevTorvix::ReadHistoryRecord(uint16_t number, std::string& rec) {
 bool TDevTorvix::SetObjectNumber(int n) {
     if (n == ObjectNumber) return true;
     std::string text;
-    if (!Query("o=" + HexN(static_cast<uint32_t>(n), 4), text)) return false;
+    // Only a device that took the number (its answer holds the terminator) answers at it next.
+    if (!QueryValue("o=" + HexN(static_cast<uint32_t>(n), 4), text)) return false;
     ObjectNumber = n;
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "link/Records.h"
@@ -93,6 +94,10 @@ public:
     bool ReadProgrammingCode(std::string& code);
     bool ReadCode(int i, TCode& code);
     bool WriteCodes(const TCodes& codes, const std::string& programmingCode, int count, bool hasCount);
+    // The steps of WriteCodes: the programming code; the count (when the panel keeps one) and
+    // the entries.
+    bool WriteProgrammingCode(const std::string& programmingCode);
+    bool WriteCodeEntries(const TCodes& codes, int count, bool hasCount);
     bool ReadPartitions(TPartitions& partitions);
     bool WritePartitions(const TPartitions& partitions);
     bool ReadSirenDuration(std::string& text);
@@ -115,6 +120,11 @@ public:
     bool WriteNetworkNumber(int index, const std::string& number);
     bool ReadLinkLossCode(std::string& text);
     bool WriteLinkLossCode(const std::string& text);
+
+    // Told of every command that sets a value (one with '=' in its text) whose answer holds no
+    // terminator: the device refused it, or gave no answer in all its tries (`answered` false).
+    // The command comes as the log shows it, a master key masked. Unset, nothing is told.
+    std::function<void(const std::string& command, bool answered)> OnWriteNotTaken;
 
     TComPortWorker* Worker;
     std::string VersionText;

@@ -237,7 +237,14 @@ bool TDevTorvix::ReadCode(int i, TCode& code) {
 
 bool TDevTorvix::WriteCodes(const TCodes& codes, const std::string& programmingCode, int count,
                             bool hasCount) {
-    if (!Command("kB=" + programmingCode + "000")) return false;
+    return WriteProgrammingCode(programmingCode) && WriteCodeEntries(codes, count, hasCount);
+}
+
+bool TDevTorvix::WriteProgrammingCode(const std::string& programmingCode) {
+    return Command("kB=" + programmingCode + "000");
+}
+
+bool TDevTorvix::WriteCodeEntries(const TCodes& codes, int count, bool hasCount) {
     if (hasCount && !Command("k=" + HexN(static_cast<uint32_t>(count), 1))) return false;
     // A count beyond the ten codes the panel keeps cannot be written.
     const int last = hasCount ? std::min(count, static_cast<int>(codes.size())) : 10;

@@ -242,7 +242,12 @@ int TformKbds::Count() const {
     return std::clamp(count, 0, MaxEntries);
 }
 
-void TformKbds::SetCount(int count) { etKBSNum->setText(QString::number(count)); }
+// The user's changes to the list (through the entry dialog), a settings file and the defaults
+// set the list through these two: it is then no longer the list a read could not get.
+void TformKbds::SetCount(int count) {
+    ClearNotReadValue(etKBSNum);
+    etKBSNum->setText(QString::number(count));
+}
 
 QString TformKbds::Cell(int col, int row) const {
     const QTableWidgetItem* item = SG->item(row, col);
@@ -250,6 +255,7 @@ QString TformKbds::Cell(int col, int row) const {
 }
 
 void TformKbds::SetCell(int col, int row, const QString& text) {
+    ClearNotReadValue(SG);
     if (QTableWidgetItem* item = SG->item(row, col)) item->setText(text);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/ControlAppliers.h"
 
+#include "engine/NotReadMark.h"
 #include "engine/OutArray.h"
 #include "ui/FormIncl.h"
 
@@ -112,6 +113,19 @@ void ApplyControlText(QObject* control, const QString& text) {
     if (!control) throw EApplyError("missing control");
     bool on = false;
 
+    if (text.startsWith(MarkNotReadPrefix) || text == ClearNotReadText) {
+        // The mark of a value a read could not get, set or taken away on the page's control.
+        auto* widget = qobject_cast<QWidget*>(control);
+        TformIncl* page = nullptr;
+        for (QObject* o = control; o && !page; o = o->parent()) page = qobject_cast<TformIncl*>(o);
+        if (!widget || !page) return;
+        if (text == ClearNotReadText)
+            page->ClearNotRead(widget);
+        else
+            page->MarkNotRead(widget, text.mid(MarkNotReadPrefix.size()));
+        return;
+    }
+
     if (auto* label = qobject_cast<QLabel*>(control)) {
         if (text == RepaintText) { label->repaint(); return; }
         if (isEnableCommand(text, on)) { label->setEnabled(on); return; }
@@ -123,13 +137,12 @@ void ApplyControlText(QObject* control, const QString& text) {
     if (auto* combo = qobject_cast<QComboBox*>(control)) {
         if (isEnableCommand(text, on)) { combo->setEnabled(on); return; }
         combo->setCurrentIndex(TextAsInt(text));
-        TformIncl::MarkSetByRead(combo);
         return;
     }
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) { edit->setText(text); TformIncl::MarkSetByRead(edit); return; }
-    if (auto* spin = qobject_cast<QSpinBox*>(control)) { spin->setValue(TextAsInt(text)); TformIncl::MarkSetByRead(spin); return; }
-    if (auto* check = qobject_cast<QCheckBox*>(control)) { check->setChecked(TextAsBool(text)); TformIncl::MarkSetByRead(check); return; }
-    if (auto* radio = qobject_cast<QRadioButton*>(control)) { radio->setChecked(TextAsBool(text)); TformIncl::MarkSetByRead(radio); return; }
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) { edit->setText(text); return; }
+    if (auto* spin = qobject_cast<QSpinBox*>(control)) { spin->setValue(TextAsInt(text)); return; }
+    if (auto* check = qobject_cast<QCheckBox*>(control)) { check->setChecked(TextAsBool(text)); return; }
+    if (auto* radio = qobject_cast<QRadioButton*>(control)) { radio->setChecked(TextAsBool(text)); return; }
     if (auto* push = qobject_cast<QPushButton*>(control)) {
         if (isEnableCommand(text, on)) { push->setEnabled(on); return; }
         // Pressing runs the button's action also while it is disabled.

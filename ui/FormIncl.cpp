@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "engine/NotReadMark.h"
 #include "ui/FormPersistence.h"
 #include "ui/IniFile.h"
 
@@ -29,8 +30,6 @@ TformIncl::TformIncl(const QString& name, QWidget* parent) : QWidget(parent)
 }
 
 namespace {
-
-const char* const SetByRead = "setByRead";
 
 // What a value control shows, as one value; an invalid value for a control of no value kind.
 QVariant shownValue(const QWidget* w)
@@ -72,10 +71,8 @@ void TformIncl::ClearPage()
 void TformIncl::RememberForRead()
 {
     shownBeforeRead_.clear();
-    for (QWidget* w : controls_) {
+    for (QWidget* w : controls_)
         shownBeforeRead_.insert(w, shownValue(w));
-        w->setProperty(SetByRead, false);
-    }
 }
 
 void TformIncl::RestoreUnread()
@@ -83,24 +80,63 @@ void TformIncl::RestoreUnread()
     const QHash<QWidget*, QVariant> shown = std::exchange(shownBeforeRead_, {});
     for (QWidget* w : controls_) {
         const auto it = shown.constFind(w);
-        if (it == shown.cend() || !it->isValid() || w->property(SetByRead).toBool())
+        if (it == shown.cend() || !it->isValid() || !marked_.contains(w))
             continue;
         if (shownValue(w) != *it)
             showValue(w, *it);
     }
 }
 
-void TformIncl::MarkSetByRead(QObject* control)
+void TformIncl::MarkNotRead(QWidget* control, const QString& what)
 {
-    // A radio button set by the read settles its whole group: the button checked before the read
-    // must not take the group back.
-    auto* radio = qobject_cast<QRadioButton*>(control);
-    if (radio && radio->parentWidget()) {
-        for (QRadioButton* r : radio->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
-            r->setProperty(SetByRead, true);
+    if (!control)
         return;
+    if (!marked_.contains(control)) {
+        marked_.insert(control, {control->toolTip(), control->styleSheet()});
+        control->setStyleSheet(QStringLiteral("background-color: #ffd8c8;"));
     }
-    control->setProperty(SetByRead, true);
+    control->setProperty(NotReadProperty, what);
+    control->setToolTip(QStringLiteral("Значение не прочитано с устройства и не будет записано: %1").arg(what));
+}
+
+void TformIncl::ClearNotRead(QWidget* control)
+{
+    const auto it = marked_.constFind(control);
+    if (it == marked_.cend())
+        return;
+    control->setProperty(NotReadProperty, QVariant());
+    control->setToolTip(it->ToolTip);
+    control->setStyleSheet(it->StyleSheet);
+    marked_.erase(it);
+}
+
+void TformIncl::ClearNotReadValue(QWidget* control)
+{
+    const QString what = NotReadValueOf(control);
+    if (what.isEmpty())
+        return;
+    for (QWidget* w : marked_.keys())
+        if (NotReadValueOf(w) == what)
+            ClearNotRead(w);
+}
+
+void TformIncl::ClearNotReadMarks()
+{
+    for (QWidget* w : marked_.keys())
+        ClearNotRead(w);
+}
+
+void TformIncl::watchUserChanges(QWidget* control)
+{
+    auto taken = [this, control] { ClearNotReadValue(control); };
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        connect(edit, &QLineEdit::textEdited, this, taken);
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        connect(button, &QAbstractButton::clicked, this, taken);
+    else if (auto* list = qobject_cast<QComboBox*>(control))
+        connect(list, &QComboBox::activated, this, taken);
+    else if (auto* spin = qobject_cast<QSpinBox*>(control))
+        connect(spin, &QSpinBox::editingFinished, this, taken);
 }
 
 void TformIncl::ResetChangeMarks()
@@ -110,6 +146,7 @@ void TformIncl::ResetChangeMarks()
 
 void TformIncl::LoadFromIni(TIniFile& ini)
 {
+    ClearNotReadMarks();
     LoadFormFromIni(ini, *this);
 }
 
@@ -120,6 +157,7 @@ void TformIncl::SaveToIni(TIniFile& ini)
 
 void TformIncl::SetDefaults()
 {
+    ClearNotReadMarks();
     SetFormDefaults(*this);
 }
 
@@ -128,6 +166,8 @@ void TformIncl::BuildNameIndex()
     if (indexBuilt_)
         return;
     indexBuilt_ = true;
+    for (QWidget* w : controls_)
+        watchUserChanges(w);
     const QList<QObject*> objects = findChildren<QObject*>();
     for (QObject* o : objects) {
         const QString key = o->objectName().toCaseFolded();

@@ -55,14 +55,23 @@ public:
     QObject* FindControl(const QString& name) const;
 
     // A read clears the page first. RememberForRead, called before the clearing, remembers what
-    // every value control shows; RestoreUnread, after the read, gives each control the read did
-    // not set (its value could not be read) back what it showed, so a cleared box or field is
-    // never taken for the device's value. Controls the read set are marked by MarkSetByRead.
-    // Pages that clear together are all remembered first: clearing one page can change another
-    // through the loop and partition rules.
+    // every value control shows; RestoreUnread, after the read, gives each control that carries
+    // the mark of a value not read (MarkNotRead) back what it showed, so a cleared box or field
+    // is never taken for the device's value. Every other control shows what the read and the
+    // page's rules made it. Pages that clear together are all remembered first: clearing one
+    // page can change another through the loop and partition rules.
     void RememberForRead();
     void RestoreUnread();
-    static void MarkSetByRead(QObject* control);
+
+    // The marks of values a read could not get (see engine/NotReadMark.h). A marked control is
+    // tinted and says why in its tool tip; every page writer leaves its value out. The mark goes
+    // from every control of the value when the user sets one of them, and from the whole page
+    // when a settings file or the defaults replace its values.
+    void MarkNotRead(QWidget* control, const QString& what);
+    void ClearNotRead(QWidget* control);
+    // Clears the mark of every control showing the same value as `control` (the user set it).
+    void ClearNotReadValue(QWidget* control);
+    void ClearNotReadMarks();
 
     // Where the page's own messages go: the main window sets its log pane here. Without it a
     // message goes to the program's warnings.
@@ -82,4 +91,12 @@ private:
     bool indexBuilt_ = false;
     std::function<void(const QString&)> logLine_;
     QHash<QWidget*, QVariant> shownBeforeRead_;
+    // The marked controls of the page, with the tool tip and style each had before its mark.
+    struct TMarked {
+        QString ToolTip;
+        QString StyleSheet;
+    };
+    QHash<QWidget*, TMarked> marked_;
+    // The user's own changes to a value control take away its value's mark.
+    void watchUserChanges(QWidget* control);
 };

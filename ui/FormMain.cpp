@@ -752,6 +752,8 @@ void TformMain::tbtnDisconnectClick() {
 }
 
 void TformMain::resetAfterDisconnect() {
+    // The marks of values not read belong to the connection that read them.
+    for (TformIncl* page : pages_) page->ClearNotReadMarks();
     tbtnConnect->setEnabled(true);
     mnuConnect->setEnabled(true);
     for (QAction* a : {tbtnDisconnect, tbtnRead, tbtnReadAll, tbtnWrite, tbtnWriteAll, tbtnDefault, tbtnDefaultAll,

@@ -438,7 +438,10 @@ TEST_P(ModuleGeneralPage, ReadsAndWritesNumberSpeedRestartAndKeyOnly)
     expected.ObjN = "000A";
     expected.Speed = 1;
     expected.Restart = true;
-    expected.Key = "1234";  // the values the module lacks show what they showed before the read
+    expected.Key = "1234";
+    // The values the module lacks are not read: they show what the read's clearing left (the
+    // hidden auto-test period its first item), and the rest what they showed before.
+    expected.H4 = 0;
     EXPECT_EQ(ViewOf(p), expected);
 
     SetView(p, {"000A", 0, false, false, 0, "2468", 0, 3, true, true, 2});

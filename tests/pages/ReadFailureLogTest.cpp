@@ -187,7 +187,8 @@ TEST(FailedReadIsLoggedModule, AnUnreadNetworkNumberIsNamedByItsRow) {
 }
 
 // A panel refusing the programming code: the read names it and counts it, the page keeps the
-// code it showed, and the write-all after it gives the panel back what it had instead of "0000".
+// code it showed, marked as not read, and the write-all after it leaves the code out: the panel
+// keeps what it had, and is not given "0000".
 TEST(RefusedAnswerIsNotWritten, ProgrammingCode) {
     TPanelPages d(true, "VER Torvix 000.039");
     d.Emu().UpdatePanel([](PanelState& s) { s.programmingCode = "4321"; });
@@ -206,8 +207,7 @@ TEST(RefusedAnswerIsNotWritten, ProgrammingCode) {
 
     d.Emu().ClearReply("kB");
     d.Run(&TformMain::tbtnWriteAllClick);
-    EXPECT_EQ(d.CountOf("kB=0000000"), 0);
-    EXPECT_EQ(d.CountOf("kB=4321000"), 1);
+    EXPECT_TRUE(d.CommandsStarting("kB=").empty());
     const PanelState after = d.Emu().Panel();
     EXPECT_EQ(after.programmingCode, "4321");
     EXPECT_EQ(after.codesCount, before.codesCount);
@@ -215,8 +215,8 @@ TEST(RefusedAnswerIsNotWritten, ProgrammingCode) {
 }
 
 // Refused flags and a refused code record: the read names them, the boxes and the code row keep
-// what they showed before the read cleared the page, and the write-all after it gives the panel
-// back what it had instead of "off" and an empty row.
+// what they showed before the read cleared the page, and the write-all after it leaves them out,
+// so the panel keeps what it had instead of "off" and an empty row.
 TEST(RefusedAnswerIsNotWritten, FlagsAndCodeRecordKeepWhatThePageShowed) {
     TPanelPages d(true, "VER Torvix 000.039");
     d.Emu().UpdatePanel([](PanelState& s) {
@@ -240,7 +240,7 @@ TEST(RefusedAnswerIsNotWritten, FlagsAndCodeRecordKeepWhatThePageShowed) {
 
     for (const char* command : {"r", "yt", "yc", "k2"}) d.Emu().ClearReply(command);
     d.Run(&TformMain::tbtnWriteAllClick);
-    for (const char* sent : {"r=0", "yt=0", "yc=0"}) EXPECT_EQ(d.CountOf(sent), 0) << sent;
+    for (const char* sent : {"r=", "yt=", "yc=", "k1=", "k2="}) EXPECT_TRUE(d.CommandsStarting(sent).empty()) << sent;
     const PanelState after = d.Emu().Panel();
     EXPECT_TRUE(after.restartEvent);
     EXPECT_TRUE(after.sirenOnPanic);
@@ -281,7 +281,7 @@ void PrintTo(const TCountAnswerCase& c, std::ostream* os) { *os << c.name; }
 class ModuleCountIsNotWritten : public ::testing::TestWithParam<TCountAnswerCase> {};
 
 // A module whose count of panels is no value: the page keeps the list it showed, and the
-// write-all after it does not empty the module's list.
+// write-all after it leaves the list out, so the module keeps its own.
 TEST_P(ModuleCountIsNotWritten, TheListStays) {
     TMainWindowRig rig(DeviceEmulator::Kind::Module);
     ConnectModuleWithThreePanels(rig);
@@ -300,8 +300,7 @@ TEST_P(ModuleCountIsNotWritten, TheListStays) {
     rig.Emulator().ClearLog();
     ASSERT_TRUE(rig.RunPageCommand(&TformMain::tbtnWriteAllClick, std::chrono::seconds(60)));
     const std::vector<std::string> commands = rig.Emulator().Commands();
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), "k=00"), 0);
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), "k=03"), 1);
+    for (const std::string& c : commands) EXPECT_NE(c.rfind("k=", 0), 0u) << c;
     const ModuleState after = rig.Emulator().Module();
     EXPECT_EQ(after.networkCount, 3);
     EXPECT_EQ(std::vector<int>(after.networkNumbers.begin(), after.networkNumbers.begin() + 3),

@@ -35,6 +35,16 @@ bool DigitsOnly(const std::string& s) {
     return true;
 }
 
+// A panel before version 0.38 keeps no code count: it refuses "k" and "k=" and holds all ten
+// codes. The version is the last seven characters of its version answer, "MMM.mmm".
+bool KeepsCodeCount(const PanelState& s) {
+    const std::string& v = s.versionText;
+    if (v.size() < 7) return true;
+    const std::string major = v.substr(v.size() - 7, 3), minor = v.substr(v.size() - 3);
+    if (!DigitsOnly(major) || !DigitsOnly(minor)) return true;
+    return std::stoi(major) > 0 || std::stoi(minor) >= 38;
+}
+
 }  // namespace
 
 DeviceReply EmulatedPanel::Handle(const std::string& command, PanelState& state) {
@@ -79,7 +89,7 @@ DeviceReply EmulatedPanel::Read(const std::string& name, PanelState& s) {
     if (name == "a")
         return DeviceReply::Number(Hex(s.levels[0], 3) + " " + Hex(s.levels[1], 3) + " " +
                                    Hex(s.levels[2], 3));
-    if (name == "k") return DeviceReply::Number(Hex(s.codesCount, 1));
+    if (name == "k") return KeepsCodeCount(s) ? DeviceReply::Number(Hex(s.codesCount, 1)) : DeviceReply::Refuse();
     if (name == "kB") return DeviceReply::Number(s.programmingCode + "000");
     if (name.size() == 2 && name[0] == 'k') {
         const int i = IndexDigit(name.substr(1), 10);
@@ -160,7 +170,7 @@ DeviceReply EmulatedPanel::Write(const std::string& name, const std::string& arg
         s.loopResistors = arg;
         return ok;
     }
-    if (name == "k" && emu::ParseHex(arg, v) && v <= 10) {
+    if (name == "k" && KeepsCodeCount(s) && emu::ParseHex(arg, v) && v <= 10) {
         s.codesCount = static_cast<int>(v);
         return ok;
     }
