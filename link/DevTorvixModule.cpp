@@ -6,8 +6,9 @@
 
 bool TDevTorvix::ReadNetworkCount(int& count) {
     std::string text;
-    // Two hexadecimal digits, as the count is written.
-    const auto n = QueryValue("k", text) ? HexFieldOf(text, 2, 0xFF) : std::nullopt;
+    // At most the two hexadecimal digits the count is written with, in as many digits as the
+    // module sends.
+    const auto n = QueryValue("k", text) ? HexValueOf(text, 0xFF) : std::nullopt;
     if (!n) return false;
     count = *n;
     return true;
