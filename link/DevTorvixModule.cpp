@@ -6,8 +6,8 @@
 
 bool TDevTorvix::ReadNetworkCount(int& count) {
     std::string text;
-    // At most the two hexadecimal digits the count is written with, in as many digits as the
-    // module sends.
+    // A count up to FF, the most the two digits of its write carry; in as many hexadecimal
+    // digits as the module sends.
     const auto n = QueryValue("k", text) ? HexValueOf(text, 0xFF) : std::nullopt;
     if (!n) return false;
     count = *n;

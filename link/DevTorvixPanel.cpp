@@ -109,8 +109,8 @@ bool TDevTorvix::WriteSpeed(uint8_t item) {
 bool TDevTorvix::ReadMasterKey(std::string& key) {
     std::string text;
     if (!QueryValue("FMR", text, true)) return false;
-    // Only a decimal number of at most four digits' value is a key: anything else taken for
-    // one would let the next write of the page put it on the device.
+    // Only a decimal number up to 9999, in as many digits as the device sends, is a key:
+    // anything else taken for one would let the next write of the page put it on the device.
     const auto v = DecValueOf(text, 9999);
     if (!v) return false;
     key = std::to_string(*v);
@@ -134,7 +134,8 @@ bool TDevTorvix::ReadSirenOnPanic(bool& on) {
 bool TDevTorvix::WriteSirenOnPanic(bool on) { return Command(on ? "yt=1" : "yt=0"); }
 
 bool TDevTorvix::ReadKeypadLock(std::string& text) {
-    // "00" off, otherwise the lock time of 5..15 minutes the page offers.
+    // 0 off, otherwise the lock time of 5..15 minutes the page offers; as many hexadecimal
+    // digits as the panel sends.
     return queryChecked("bk", text, [](const std::string& a) {
         const auto minutes = HexValueOf(a, 15);
         return minutes && (*minutes == 0 || *minutes >= 5);
@@ -146,7 +147,7 @@ bool TDevTorvix::WriteKeypadLock(bool on, int item) {
 }
 
 bool TDevTorvix::ReadAutotestPeriod(std::string& text) {
-    // The hours 0..23 of the page's list.
+    // The hours 0..23 of the page's list, in as many hexadecimal digits as the panel sends.
     return queryChecked("AA", text, [](const std::string& a) { return HexValueOf(a, 23).has_value(); });
 }
 
