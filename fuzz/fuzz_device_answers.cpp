@@ -13,6 +13,7 @@
 #include "link/ContactID.h"
 #include "link/ConvertError.h"
 #include "link/DevTorvix.h"
+#include "link/Hex.h"
 #include "link/Records.h"
 #include "link/SplitBySet.h"
 
@@ -83,6 +84,9 @@ void Require(bool holds) {
 
 bool Adc(int v) { return v >= 0 && v <= 1023; }
 
+// A delivered hexadecimal text: its value is at most max (any number of digits).
+bool HexAtMost(const std::string& text, int64_t max) { return HexFieldToInt(text) <= max; }
+
 using TOperation = std::function<void(TDevTorvix&)>;
 
 const std::vector<TOperation>& Operations() {
@@ -118,8 +122,21 @@ const std::vector<TOperation>& Operations() {
         },
         [](TDevTorvix& d) { std::string t; d.ReadAlarmButtons(t); d.WriteAlarmButtons(2); },
         [](TDevTorvix& d) { bool on = false; if (d.ReadSirenOnPanic(on)) d.WriteSirenOnPanic(on); },
-        [](TDevTorvix& d) { std::string t; d.ReadKeypadLock(t); d.WriteKeypadLock(true, 3); },
-        [](TDevTorvix& d) { std::string t; if (d.ReadAutotestPeriod(t)) d.WriteAutotestPeriod(t); },
+        [](TDevTorvix& d) {
+            std::string t;
+            if (d.ReadKeypadLock(t)) {
+                const int64_t minutes = HexFieldToInt(t);
+                Require(minutes == 0 || (minutes >= 5 && minutes <= 15));
+            }
+            d.WriteKeypadLock(true, 3);
+        },
+        [](TDevTorvix& d) {
+            std::string t;
+            if (d.ReadAutotestPeriod(t)) {
+                Require(HexAtMost(t, 23));
+                d.WriteAutotestPeriod(t);
+            }
+        },
         [](TDevTorvix& d) {
             for (uint8_t loop = 0; loop < 3; ++loop) {
                 std::array<int, 5> v{};
@@ -139,13 +156,26 @@ const std::vector<TOperation>& Operations() {
             TCodes codes;
             std::string programming;
             if (d.ReadCodes(count, codes, programming)) {
-                Require(count >= 0 && count <= 10 && programming.size() == 4);
+                Require(count >= 0 && count <= 10 && programming.size() == 4 &&
+                        std::all_of(programming.begin(), programming.end(), [](char c) { return c >= '0' && c <= '9'; }));
                 d.WriteCodes(codes, programming, count, true);
             }
         },
         [](TDevTorvix& d) { TPartitions p; if (d.ReadPartitions(p)) d.WritePartitions(p); },
-        [](TDevTorvix& d) { std::string t; if (d.ReadSirenDuration(t)) d.WriteSirenDuration(t); },
-        [](TDevTorvix& d) { std::string t; if (d.ReadEventLimit(t)) d.WriteEventLimit(t); },
+        [](TDevTorvix& d) {
+            std::string t;
+            if (d.ReadSirenDuration(t)) {
+                Require(HexAtMost(t, 0xFF));
+                d.WriteSirenDuration(t);
+            }
+        },
+        [](TDevTorvix& d) {
+            std::string t;
+            if (d.ReadEventLimit(t)) {
+                Require(HexAtMost(t, 0xFF));
+                d.WriteEventLimit(t);
+            }
+        },
         [](TDevTorvix& d) { bool on = false; if (d.ReadSirenOffOnCancel(on)) d.WriteSirenOffOnCancel(on); },
         [](TDevTorvix& d) { std::array<bool, 6> f{}; if (d.ReadExitButtonPartitions(f)) d.WriteExitButtonPartitions(f); },
         [](TDevTorvix& d) {

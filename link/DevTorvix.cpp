@@ -173,8 +173,9 @@ bool TDevTorvix::ClearHistory() {
 bool TDevTorvix::ReadHistoryPointer(uint16_t& pointer) {
     std::string text;
     if (!QueryValue("FP", text)) return false;
-    // The pointer is exactly the four hexadecimal digits after the answer's leading mark.
-    const auto value = text.size() == 5 ? HexFieldOf(text.substr(1), 4, 0xFFFF) : std::nullopt;
+    // The pointer is the hexadecimal digits after the answer's leading mark: four, or fewer
+    // when the answer is shorter.
+    const auto value = text.size() >= 2 && text.size() <= 5 ? HexValueOf(text.substr(1), 0xFFFF) : std::nullopt;
     if (!value) return false;
     pointer = static_cast<uint16_t>(*value);
     return true;

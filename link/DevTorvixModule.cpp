@@ -6,8 +6,9 @@
 
 bool TDevTorvix::ReadNetworkCount(int& count) {
     std::string text;
-    // Two hexadecimal digits, as the count is written.
-    const auto n = QueryValue("k", text) ? HexFieldOf(text, 2, 0xFF) : std::nullopt;
+    // A count up to FF, the most the two digits of its write carry; in as many hexadecimal
+    // digits as the module sends.
+    const auto n = QueryValue("k", text) ? HexValueOf(text, 0xFF) : std::nullopt;
     if (!n) return false;
     count = *n;
     return true;

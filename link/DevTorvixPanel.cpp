@@ -29,8 +29,8 @@ std::optional<uint8_t> hexByteAt(const std::string& s, std::size_t pos, int max 
     return v ? std::optional<uint8_t>(static_cast<uint8_t>(*v)) : std::nullopt;
 }
 
-// A setting of one byte: exactly two hexadecimal digits.
-bool isByteText(const std::string& text) { return text.size() == 2 && hexByteAt(text, 0); }
+// A setting of one byte in hexadecimal digits, as many as the device sends.
+bool isByteText(const std::string& text) { return HexValueOf(text, 0xFF).has_value(); }
 
 // A flag answer: exactly "0" or "1".
 bool flagAnswer(const std::string& text, bool& on) {
@@ -39,12 +39,12 @@ bool flagAnswer(const std::string& text, bool& on) {
     return true;
 }
 
-// `count` ADC codes of three hexadecimal digits each (0..1023).
+// `N` ADC codes (0..1023) in hexadecimal digits, as many as the device sends for each.
 template <std::size_t N>
 bool adcFields(const TArrayOfString& f, std::array<int, N>& out) {
     std::array<int, N> read{};
     for (std::size_t k = 0; k < N; ++k) {
-        const auto v = HexFieldOf(f[k], 3, kAdcMax);
+        const auto v = HexValueOf(f[k], kAdcMax);
         if (!v) return false;
         read[k] = *v;
     }
@@ -67,12 +67,17 @@ bool fields(const std::string& text, std::size_t needed, TArrayOfString& out) {
 bool TDevTorvix::ReadOutputs(TOutputs& outputs) {
     std::string text;
     if (!QueryValue("e", text) || text.size() != 2) return false;
-    // The control type 0 or 1, then the outputs' state 0..3.
+    // The control type 0 or 1, then the outputs' state digit: 0..3 is the state. Under the
+    // automatic control any other digit leaves the state as it was (the page writes state 0
+    // with the automatic control anyway); by AT commands the state is what the page shows and
+    // writes back, and a digit beyond the four states is none of them.
     const auto control = digitAt(text, 0, 1);
-    const auto state = digitAt(text, 1, 3);
-    if (!control || !state) return false;
+    const auto stateDigit = digitAt(text, 1, 9);
+    if (!control || !stateDigit) return false;
+    const bool isState = *stateDigit <= 3;
+    if (!isState && *control != 0) return false;
     outputs.Control = *control;
-    outputs.State = *state;
+    if (isState) outputs.State = *stateDigit;
     return true;
 }
 
@@ -90,7 +95,7 @@ bool TDevTorvix::WriteRestartEvent(bool on) { return Command(on ? "r=1" : "r=0")
 bool TDevTorvix::ReadSpeed(uint8_t& item) {
     std::string text;
     // The speed list has two items: 0 for 19200, 1 for 115200 bit/s.
-    const auto v = QueryValue("b", text) ? DecFieldOf(text, 1, 1) : std::nullopt;
+    const auto v = QueryValue("b", text) ? DecValueOf(text, 1) : std::nullopt;
     if (!v) return false;
     item = static_cast<uint8_t>(*v);
     return true;
@@ -104,9 +109,9 @@ bool TDevTorvix::WriteSpeed(uint8_t item) {
 bool TDevTorvix::ReadMasterKey(std::string& key) {
     std::string text;
     if (!QueryValue("FMR", text, true)) return false;
-    // Only four decimal digits are a key: anything else taken for one would let the next write
-    // of the page put it on the device.
-    const auto v = DecFieldOf(text, 4, 9999);
+    // Only a decimal number up to 9999, in as many digits as the device sends, is a key:
+    // anything else taken for one would let the next write of the page put it on the device.
+    const auto v = DecValueOf(text, 9999);
     if (!v) return false;
     key = std::to_string(*v);
     return true;
@@ -129,9 +134,10 @@ bool TDevTorvix::ReadSirenOnPanic(bool& on) {
 bool TDevTorvix::WriteSirenOnPanic(bool on) { return Command(on ? "yt=1" : "yt=0"); }
 
 bool TDevTorvix::ReadKeypadLock(std::string& text) {
-    // "00" off, otherwise the lock time of 5..15 minutes the page offers.
+    // 0 off, otherwise the lock time of 5..15 minutes the page offers; as many hexadecimal
+    // digits as the panel sends.
     return queryChecked("bk", text, [](const std::string& a) {
-        const auto minutes = HexFieldOf(a, 2, 15);
+        const auto minutes = HexValueOf(a, 15);
         return minutes && (*minutes == 0 || *minutes >= 5);
     });
 }
@@ -141,8 +147,8 @@ bool TDevTorvix::WriteKeypadLock(bool on, int item) {
 }
 
 bool TDevTorvix::ReadAutotestPeriod(std::string& text) {
-    // The hours 0..23 of the page's list.
-    return queryChecked("AA", text, [](const std::string& a) { return HexFieldOf(a, 2, 23).has_value(); });
+    // The hours 0..23 of the page's list, in as many hexadecimal digits as the panel sends.
+    return queryChecked("AA", text, [](const std::string& a) { return HexValueOf(a, 23).has_value(); });
 }
 
 bool TDevTorvix::WriteAutotestPeriod(const std::string& text) { return Command("AA=" + text); }
@@ -203,8 +209,8 @@ bool TDevTorvix::ReadCodes(int& count, TCodes& codes, std::string& programmingCo
 
 bool TDevTorvix::ReadCodeCount(int& count) {
     std::string text;
-    // One hexadecimal digit: the panel keeps at most ten codes.
-    const auto n = QueryValue("k", text) ? HexFieldOf(text, 1, 10) : std::nullopt;
+    // The panel keeps at most ten codes.
+    const auto n = QueryValue("k", text) ? HexValueOf(text, 10) : std::nullopt;
     if (!n) return false;
     count = *n;
     return true;
@@ -212,11 +218,9 @@ bool TDevTorvix::ReadCodeCount(int& count) {
 
 bool TDevTorvix::ReadProgrammingCode(std::string& code) {
     std::string text;
-    // The four digits of the code, followed by the "000" the panel keeps after them when it
-    // reports them.
-    if (!QueryValue("kB", text) || (text.size() != 4 && text.size() != 7) ||
-        !DecFieldOf(text, text.size(), 9999999))
-        return false;
+    // The code is the answer's first four characters, four decimal digits; what follows them
+    // (the panel sends "000" or other characters) is not part of it.
+    if (!QueryValue("kB", text) || text.size() < 4 || !DecFieldOf(text.substr(0, 4), 4, 9999)) return false;
     code = text.substr(0, 4);
     return true;
 }
@@ -320,7 +324,7 @@ bool TDevTorvix::WriteSirenOffOnCancel(bool on) { return Command(on ? "yc=1" : "
 
 bool TDevTorvix::ReadExitButtonPartitions(std::array<bool, 6>& flags) {
     std::string text;
-    const auto mask = QueryValue("x", text) ? HexFieldOf(text, 2, kPartitionMask) : std::nullopt;
+    const auto mask = QueryValue("x", text) ? HexValueOf(text, kPartitionMask) : std::nullopt;
     if (!mask) return false;
     for (std::size_t j = 0; j < flags.size(); ++j) flags[j] = (*mask >> j) & 1;
     return true;

@@ -58,16 +58,23 @@ int64_t DecFieldToInt(const std::string& field) {
 
 namespace {
 
-std::optional<int> fieldOf(const std::string& field, std::size_t digits, int max, int base) {
-    if (field.size() != digits || digits == 0 || digits > 8) return std::nullopt;
+// One or more digits of `base` whose value is at most `max` (0 <= max); any length, since
+// the reading stops as soon as the value passes `max`.
+std::optional<int> valueOf(const std::string& field, int max, int base) {
+    if (field.empty()) return std::nullopt;
     int64_t value = 0;
     for (char c : field) {
         const int d = hexDigitValue(c);
         if (d < 0 || d >= base) return std::nullopt;
         value = value * base + d;
+        if (value > max) return std::nullopt;
     }
-    if (value > max) return std::nullopt;
     return static_cast<int>(value);
+}
+
+std::optional<int> fieldOf(const std::string& field, std::size_t digits, int max, int base) {
+    if (field.size() != digits || digits == 0) return std::nullopt;
+    return valueOf(field, max, base);
 }
 
 }  // namespace
@@ -79,6 +86,10 @@ std::optional<int> HexFieldOf(const std::string& field, std::size_t digits, int 
 std::optional<int> DecFieldOf(const std::string& field, std::size_t digits, int max) {
     return fieldOf(field, digits, max, 10);
 }
+
+std::optional<int> HexValueOf(const std::string& field, int max) { return valueOf(field, max, 16); }
+
+std::optional<int> DecValueOf(const std::string& field, int max) { return valueOf(field, max, 10); }
 
 std::string DecimalTextToHex(const std::string& text, int digits) {
     const int64_t value = DecFieldToInt(text);

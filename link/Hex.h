@@ -23,6 +23,13 @@ std::optional<int> HexFieldOf(const std::string& field, std::size_t digits, int 
 // The same for a field of exactly `digits` decimal digits (no sign).
 std::optional<int> DecFieldOf(const std::string& field, std::size_t digits, int max);
 
+// A device value whose width the device does not fix: one or more hexadecimal digits (either
+// letter case, leading zeros allowed) whose value is at most `max`; nothing for any other text.
+std::optional<int> HexValueOf(const std::string& field, int max);
+
+// The same for one or more decimal digits (no sign).
+std::optional<int> DecValueOf(const std::string& field, int max);
+
 // A decimal text written as HexN(value, digits); a text that is not a non-negative decimal
 // number raises EConvertError.
 std::string DecimalTextToHex(const std::string& text, int digits);

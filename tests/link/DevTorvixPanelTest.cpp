@@ -100,8 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, ReadOutputsTest,
     testing::Values(OutputsCase{"ByAtSecondOn", "12", true, {1, 2}},
                     OutputsCase{"AutomaticBothOff", "00", true, {0, 0}},
-                    // A state or control type the outputs cannot take is no value.
-                    OutputsCase{"StateOutOfRange", "05", false, {1, 3}},
+                    // Under the automatic control a state digit beyond 0..3 leaves the state.
+                    OutputsCase{"AutomaticStateOutOfRange", "05", true, {0, 3}},
+                    // By AT commands it is no state the outputs can take: no value.
+                    OutputsCase{"ByAtStateOutOfRange", "15", false, {1, 3}},
                     OutputsCase{"ControlNotADigit", "X0", false, {1, 3}},
                     OutputsCase{"ThreeCharacters", "120", false, {1, 3}},
                     OutputsCase{"OneCharacter", "1", false, {1, 3}},
@@ -180,8 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FieldsCase{"Nothing", "", false, {7, 7, 7, 7, 7}},
                     FieldsCase{"DoubleBlankGivesEmptyField", "001 002  004 005", false, {7, 7, 7, 7, 7}},
                     FieldsCase{"NonHex", "001 002 003 004 00X", false, {7, 7, 7, 7, 7}},
-                    // Three hexadecimal digits of an ADC code, 0..1023.
-                    FieldsCase{"TwoDigits", "01 002 003 004 005", false, {7, 7, 7, 7, 7}},
+                    // An ADC code 0..1023 in as many hexadecimal digits as the panel sends.
+                    FieldsCase{"TwoDigits", "01 002 003 004 005", true, {1, 2, 3, 4, 5}},
                     FieldsCase{"AboveAdc", "001 002 003 004 400", false, {7, 7, 7, 7, 7}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -259,10 +261,11 @@ TEST_P(ReadCodesCountTest, AsksAsManyRecords) {
     EXPECT_EQ(codes[0].Code, GetParam().count > 0 ? "1234" : "");
 }
 
-// The panel keeps at most ten codes: a count beyond them, or none at all, is no value.
+// The panel keeps at most ten codes: a count beyond them, or none at all, is no value; the
+// count's digits are as many as the panel sends.
 INSTANTIATE_TEST_SUITE_P(Answers, ReadCodesCountTest,
                          testing::Values(CountCase{"Ten", "A", 10}, CountCase{"Twelve", "C", -1},
-                                         CountCase{"NotHex", "many", -1}, CountCase{"TwoDigits", "02", -1},
+                                         CountCase{"NotHex", "many", -1}, CountCase{"TwoDigits", "02", 2},
                                          CountCase{"Empty", "", -1}, CountCase{"None", "0", 0},
                                          CountCase{"Two", "2", 2}),
                          [](const auto& info) { return std::string(info.param.name); });

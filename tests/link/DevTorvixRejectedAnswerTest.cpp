@@ -1,7 +1,12 @@
 // Answers that are no value: a refusal ("ERR" and no "OK"), an answer the device never
-// completes with "OK", and fields with the wrong number of digits, a character outside their
-// base or a number the device cannot hold. Each reader reports a failed read and leaves its
-// out-value as it was, so nothing of such an answer reaches a page or the next write.
+// completes with "OK", and fields with the wrong number of digits where the device fixes them,
+// a character outside their base or a number the device cannot hold. Each reader reports a
+// failed read and leaves its out-value as it was, so nothing of such an answer reaches a page
+// or the next write.
+// Beside them, answers the device may send in other forms than the emulator's own: a value
+// whose width the device does not fix, in any number of digits; the outputs' state digit the
+// automatic control leaves alone; a history pointer of fewer digits; a programming code
+// followed by other characters. Each is read as the value it carries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -168,13 +173,110 @@ INSTANTIATE_TEST_SUITE_P(
         TRejectCase{"CodeRecordInTheCodesRead", Kind::Panel, "k1", "AB!?010", false, CodeRecords},
         TRejectCase{"ProgrammingCodeOfTwoDigits", Kind::Panel, "kB", "12", false, ProgrammingCode},
         TRejectCase{"CodeCountTwelve", Kind::Panel, "k", "C", false, Codes},
-        TRejectCase{"OutputsStateFive", Kind::Panel, "e", "05", false, kOutputs},
+        // By AT commands the state is the value the page shows and writes back: a digit
+        // beyond the four states is none of them.
+        TRejectCase{"OutputsByAtStateFive", Kind::Panel, "e", "15", false, kOutputs},
+        TRejectCase{"KeypadLockFourMinutesOneDigit", Kind::Panel, "bk", "4", false, kKeypadLock},
+        TRejectCase{"SelfTestTwentyFourHoursThreeDigits", Kind::Panel, "AA", "018", false, kAutotest},
+        TRejectCase{"ThresholdWithSign", Kind::Panel, "t0", "+1E 12C 1C2 258 3B6", false, Thresholds},
+        TRejectCase{"ProgrammingCodeNotFourDigits", Kind::Panel, "kB", "95A3FFF", false, ProgrammingCode},
+        TRejectCase{"HistoryPointerOnlyMark", Kind::Module, "FP", "P", false, kHistoryPointer},
         TRejectCase{"OutputsControlNotADigit", Kind::Panel, "e", "X0", false, kOutputs},
         TRejectCase{"AlarmButtonsModeThree", Kind::Panel, "c", "3", false, kAlarmButtons},
         TRejectCase{"SirenDurationOfThreeDigits", Kind::Panel, "y", "100", false, kSirenDuration},
         TRejectCase{"ExitButtonSeventhPartition", Kind::Panel, "x", "40", false, kExitButton},
         TRejectCase{"ResistorPairNotHex", Kind::Panel, "M", "0805G00A05030303FFFF", false, kResistors},
         TRejectCase{"LinkLossCodeOfThreeCharacters", Kind::Module, "AF", "135", false, kLinkLossCode}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- answers that carry a value --------------------------------------------------------------
+
+// A reader run from a known out-value; returns the reader's result after checking the value
+// it delivered.
+struct TAcceptCase {
+    const char* name;
+    Kind kind;
+    std::string command;  // the command whose answer is forced
+    std::string answer;   // the answer's value text, sent as a normal answer ending in "OK"
+    TReader read;
+    friend void PrintTo(const TAcceptCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class AcceptedAnswerTest : public testing::TestWithParam<TAcceptCase> {};
+
+TEST_P(AcceptedAnswerTest, IsReadAsTheValueItCarries) {
+    const TAcceptCase& c = GetParam();
+    const int address = c.kind == Kind::Module ? kModule : kPanel;
+    DevTorvixRig rig(c.kind, address);
+    rig.emu.SetReply(c.command, DeviceEmulator::Framed(address, c.answer));
+    EXPECT_TRUE(c.read(*rig.dev));
+    const auto commands = rig.emu.Commands();
+    EXPECT_NE(std::find(commands.begin(), commands.end(), c.command), commands.end());
+}
+
+template <typename T>
+TReader Gives(bool (TDevTorvix::*reader)(T&), T start, T expected) {
+    return [reader, start, expected](TDevTorvix& d) {
+        T value = start;
+        const bool ok = (d.*reader)(value);
+        EXPECT_EQ(value, expected);
+        return ok;
+    };
+}
+
+TReader ThresholdsOfLoop1(std::array<int, 5> expected) {
+    return [expected](TDevTorvix& d) {
+        std::array<int, 5> values{7, 7, 7, 7, 7};
+        const bool ok = d.ReadLoopThresholds(1, values);
+        EXPECT_EQ(values, expected);
+        return ok;
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, AcceptedAnswerTest,
+    testing::Values(
+        // Control 0, and a state digit outside 0..3 leaves the state as it was.
+        TAcceptCase{"OutputsAutomaticStateFive", Kind::Panel, "e", "05",
+                    Gives<TOutputs>(&TDevTorvix::ReadOutputs, TOutputs{1, 3}, TOutputs{0, 3})},
+        // Values without a fixed width: any number of digits, the range decides.
+        TAcceptCase{"KeypadLockTenMinutesOneDigit", Kind::Panel, "bk", "A",
+                    Gives<std::string>(&TDevTorvix::ReadKeypadLock, "keep", "A")},
+        TAcceptCase{"KeypadLockOffOneDigit", Kind::Panel, "bk", "0",
+                    Gives<std::string>(&TDevTorvix::ReadKeypadLock, "keep", "0")},
+        TAcceptCase{"SelfTestSevenHoursOneDigit", Kind::Panel, "AA", "7",
+                    Gives<std::string>(&TDevTorvix::ReadAutotestPeriod, "keep", "7")},
+        TAcceptCase{"ExitButtonFirstPartitionOneDigit", Kind::Panel, "x", "1",
+                    Gives<std::array<bool, 6>>(&TDevTorvix::ReadExitButtonPartitions,
+                                               {false, true, false, true, false, true},
+                                               {true, false, false, false, false, false})},
+        TAcceptCase{"ModuleNetworkCountOneDigit", Kind::Module, "k", "3",
+                    Gives<int>(&TDevTorvix::ReadNetworkCount, 77, 3)},
+        TAcceptCase{"ThresholdsOfTwoAndThreeDigits", Kind::Panel, "t0", "1E 12C 1C2 258 3B6",
+                    ThresholdsOfLoop1({30, 300, 450, 600, 950})},
+        TAcceptCase{"LevelsOfThreeAndOneDigits", Kind::Panel, "a", "17C 208 A",
+                    Gives<std::array<int, 3>>(&TDevTorvix::ReadLoopLevels, {7, 7, 7}, {380, 520, 10})},
+        TAcceptCase{"LevelsWithLeadingZeros", Kind::Panel, "a", "0003FF 0 00000000001",
+                    Gives<std::array<int, 3>>(&TDevTorvix::ReadLoopLevels, {7, 7, 7}, {1023, 0, 1})},
+        TAcceptCase{"CodeCountOfTwoDigits", Kind::Panel, "k", "02",
+                    Gives<int>(&TDevTorvix::ReadCodeCount, 77, 2)},
+        TAcceptCase{"SirenDurationOneDigit", Kind::Panel, "y", "A",
+                    Gives<std::string>(&TDevTorvix::ReadSirenDuration, "keep", "A")},
+        TAcceptCase{"EventLimitOneDigit", Kind::Panel, "CA", "5",
+                    Gives<std::string>(&TDevTorvix::ReadEventLimit, "keep", "5")},
+        TAcceptCase{"SpeedItemOfTwoDigits", Kind::Panel, "b", "01",
+                    Gives<uint8_t>(&TDevTorvix::ReadSpeed, 9, 1)},
+        // The key is the decimal number in the answer, written without leading zeros.
+        TAcceptCase{"MasterKeyOfThreeDigits", Kind::Panel, "FMR", "123",
+                    Gives<std::string>(&TDevTorvix::ReadMasterKey, "1357", "123")},
+        // The pointer is read from the characters after the mark, fewer than four included.
+        TAcceptCase{"HistoryPointerOfTwoDigits", Kind::Module, "FP", "P64",
+                    Gives<uint16_t>(&TDevTorvix::ReadHistoryPointer, 0x5A5A, 0x64)},
+        TAcceptCase{"HistoryPointerOfOneDigit", Kind::Module, "FP", "P7",
+                    Gives<uint16_t>(&TDevTorvix::ReadHistoryPointer, 0x5A5A, 7)},
+        // The programming code is the answer's first four characters, whatever follows.
+        TAcceptCase{"ProgrammingCodeFollowedByOtherCharacters", Kind::Panel, "kB", "9563FFF",
+                    Gives<std::string>(&TDevTorvix::ReadProgrammingCode, "keep", "9563")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

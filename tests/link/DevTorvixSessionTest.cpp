@@ -285,9 +285,9 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, HistoryPointerTest,
     testing::Values(PointerCase{"Full", "PFFFF", true, 0xFFFF},
                     PointerCase{"LowerCase", "P01ab", true, 0x01AB},
-                    // Exactly four digits after the mark.
+                    // At most four digits after the mark; fewer when the answer is shorter.
                     PointerCase{"Extra", "P0010ZZ", false, 0x5A5A},
-                    PointerCase{"Short", "P12", false, 0x5A5A},
+                    PointerCase{"Short", "P12", true, 0x0012},
                     PointerCase{"OnlyMark", "P", false, 0x5A5A},
                     PointerCase{"NonHex", "P00X1", false, 0x5A5A},
                     PointerCase{"Empty", "", false, 0x5A5A}),

@@ -546,8 +546,15 @@ TEST(GeneralPageBadAnswers, EachValueFallsBackOrEndsTheReadAsDesigned)
              v.Speed = read.Speed;
              v.Restart = read.Restart;
          }},
-        // A state the outputs cannot take is a failed read of the outputs: the page stops there.
-        {"OutputsStateOutOfRange", "e", "05", {"b", "r", "e"},
+        // Automatic control with a state digit beyond the four states: the outputs are read,
+        // the state shows as both off, and the rest of the page is read.
+        {"OutputsAutomaticStateOutOfRange", "e", "05", {},
+         [](TCommonView& v) {
+             v.AT = false;
+             v.Value = 0;
+         }},
+        // By AT commands such a digit is no state: the outputs are not read and the page stops.
+        {"OutputsByAtStateOutOfRange", "e", "15", {"b", "r", "e"},
          [&](TCommonView& v) {
              const TCommonView read = v;
              v = held;
