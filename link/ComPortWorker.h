@@ -34,7 +34,7 @@ public:
 
 private:
     std::string term_ = "OK";  // in upper case
-    std::string pending_;      // in upper case, after the last complete answer
+    std::string pending_;      // as received, after the last complete answer
 };
 
 // Owns the serial port of one connection and runs one command/answer transaction at a time:
