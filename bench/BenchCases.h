@@ -10,7 +10,13 @@ void RunIniFileCase();
 // page and with the loop-threshold page shown.
 void RunIdleCase();
 
+// How a device answers late: every answer the same time after its frame (Late); taking no frame
+// while it prepares an answer, so that its lateness adds up (Slow); healthy for the connect and
+// then like Slow (Queue); like Late, in the form address, ':', text, "OK" without the frame mark
+// (Bare).
+enum class LateKind { Late, Slow, Queue, Bare };
+
 // Read-all then write-all through the window against a device answering every request late:
-// for link type 1, 2, 3 (0: each) and a lateness in ms (negative: 0, 600, 1200 and 2000). A
-// slow device takes no frame while it prepares an answer, so its lateness adds up.
-void RunLateAnswerCase(int linkType, int lateMs, bool slowDevice);
+// for link type 1, 2, 3 (0: each) and a lateness in ms (negative: the kind's own set: 0, 600,
+// 1200 and 2000 ms; for Queue 1250, 1300 and 1400 ms; for Bare 600 ms).
+void RunLateAnswerCase(int linkType, int lateMs, LateKind lateKind);

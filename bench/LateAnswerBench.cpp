@@ -1,14 +1,18 @@
-// Read-all then write-all through the real window against a device whose every answer comes the
-// same time late, for each link type: the device must keep every setting, or the connect must
-// fail with no setting sent. Prints, per link type and lateness, how long the connect, the
-// read-all and the write-all took, how many values the read-all reported unread, which settings
-// changed and how many setting writes went out.
+// Read-all then write-all through the real window against a device whose every answer comes
+// late, for each link type: the device must keep every setting, or the connect must fail with no
+// setting sent, and no answer may be taken by another request. Prints, per link type and
+// lateness, how long the connect, the read-all, the write-all and the disconnect after them took,
+// how many values the read-all reported unread, which settings changed, how many setting writes
+// went out and how many answers a request took that the device gave to another one.
 #include "BenchCases.h"
 
 #include "guisupport/MainWindowRig.h"
 #include "support/DeviceEmulator.h"
 #include "ui/FormMain.h"
 #include "ui/QtApp.h"
+
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 
 #include <chrono>
 #include <cstdio>
@@ -87,13 +91,63 @@ void WaitForQuietLine(const DeviceEmulator& device, int lateMs) {
         10min);
 }
 
+// The answer's part up to and including its first terminator "OK" (any letter case), without
+// line ends; empty when it holds none.
+std::string AnswerCore(std::string text) {
+    std::string upper = text;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const auto ok = upper.find("OK");
+    if (ok == std::string::npos) return {};
+    text.erase(ok + 2);
+    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+    return text;
+}
+
+// The answers the program took (a log pane's "@com->: " line holding the terminator) that the
+// device gave to another request than the one logged before it ("#com<-: "). Answers the
+// device gives alike to several requests (a write's "OK") cannot be told apart and pass.
+int AnswersTakenByAnother(const QString& logText, const DeviceEmulator& device) {
+    std::vector<std::pair<std::string, std::string>> given;  // request frame, answer core
+    for (const auto& f : device.Frames())
+        if (f.dir == DeviceEmulator::FrameRecord::Dir::Out) given.emplace_back(f.request, AnswerCore(f.bytes));
+    int taken = 0;
+    // A log entry runs from its marker to the next one (answers may hold line ends).
+    static const QRegularExpression marker(QStringLiteral("(#com<-: |@com->: |\\$\\$\\$: )"));
+    std::string request;
+    qsizetype at = logText.indexOf(marker);
+    while (at >= 0) {
+        const QRegularExpressionMatch m = marker.match(logText, at);
+        const qsizetype start = m.capturedEnd();
+        const qsizetype next = logText.indexOf(marker, start);
+        // Each entry ends with the next line's time stamp; the answer core ends before it.
+        const std::string body = logText.mid(start, next < 0 ? -1 : next - start).toLatin1().toStdString();
+        if (m.captured(1) == QStringLiteral("#com<-: ")) {
+            request = body.substr(0, body.find_first_of("\r\n"));
+        } else if (m.captured(1) == QStringLiteral("@com->: ") && request.find('*') == std::string::npos) {
+            const std::string core = AnswerCore(body);
+            if (!core.empty()) {
+                bool own = false;
+                bool other = false;
+                for (const auto& [frame, answer] : given) {
+                    if (answer != core) continue;
+                    (frame == request ? own : other) = true;
+                }
+                if (other && !own) ++taken;
+            }
+        }
+        at = next;
+    }
+    return taken;
+}
+
 std::string Join(const std::vector<std::string>& names) {
     std::string out;
     for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
     return out;
 }
 
-void RunCell(int linkType, int lateMs, bool slowDevice) {
+void RunCell(int linkType, int lateMs, LateKind lateKind) {
     const DeviceEmulator::Kind kind = linkType == 1   ? DeviceEmulator::Kind::Module
                                       : linkType == 2 ? DeviceEmulator::Kind::Panel
                                                       : DeviceEmulator::Kind::PanelBehindModule;
@@ -102,10 +156,10 @@ void RunCell(int linkType, int lateMs, bool slowDevice) {
     PlantSettings(device);
     const PanelState panelBefore = device.Panel();
     const ModuleState moduleBefore = device.Module();
-    if (slowDevice)
-        device.SetDelayMs(lateMs);
-    else
-        device.SetLateMs(lateMs);
+    // The queuing device is healthy for the connect.
+    if (lateKind == LateKind::Slow) device.SetDelayMs(lateMs);
+    if (lateKind == LateKind::Late || lateKind == LateKind::Bare) device.SetLateMs(lateMs);
+    device.SetBareAnswers(lateKind == LateKind::Bare);
 
     const Clock::time_point connectStart = Clock::now();
     rig.Connect(linkType, QStringLiteral("0001"), QStringLiteral("000A"), QStringLiteral("9471"),
@@ -120,7 +174,9 @@ void RunCell(int linkType, int lateMs, bool slowDevice) {
     double writeS = 0;
     bool batchesRan = false;
     std::string unread = "-";
+    double disconnectS = 0;
     if (connected) {
+        if (lateKind == LateKind::Queue) device.SetDelayMs(lateMs);
         Clock::time_point start = Clock::now();
         batchesRan = rig.RunPageCommand(&TformMain::tbtnReadAllClick, kBatchDeadline);
         readS = SecondsSince(start);
@@ -131,17 +187,23 @@ void RunCell(int linkType, int lateMs, bool slowDevice) {
         batchesRan = rig.RunPageCommand(&TformMain::tbtnWriteAllClick, kBatchDeadline) && batchesRan;
         writeS = SecondsSince(start);
     }
+    const int taken = AnswersTakenByAnother(rig.Window().LogPane()->toPlainText(), device);
+    if (connected) {
+        const Clock::time_point start = Clock::now();
+        rig.Disconnect();
+        disconnectS = SecondsSince(start);
+    }
     WaitForQuietLine(device, lateMs);
 
     std::vector<std::string> changed = ChangedSettings(panelBefore, device.Panel());
     for (const std::string& m : ChangedSettings(moduleBefore, device.Module())) changed.push_back("module " + m);
     const int writes = SettingWrites(device);
     const bool kept = changed.empty();
-    const bool ok = connected ? kept && batchesRan : kept && writes == 0;
+    const bool ok = (connected ? kept && batchesRan : kept && writes == 0) && taken == 0;
     std::printf("  link %d, %4d ms late: connect %-6s %6.1f s | read-all %7.1f s, unread %-3s | write-all %7.1f s | "
-                "frames %4zu, setting writes %3d | %s%s\n",
-                linkType, lateMs, connected ? "ok" : "failed", connectS, readS, unread.c_str(), writeS,
-                device.ReceivedCount(), writes, kept ? "device unchanged" : "CHANGED: ", Join(changed).c_str());
+                "disconnect %4.1f s | frames %4zu, setting writes %3d | answers taken by another request %d | %s%s\n",
+                linkType, lateMs, connected ? "ok" : "failed", connectS, readS, unread.c_str(), writeS, disconnectS,
+                device.ReceivedCount(), writes, taken, kept ? "device unchanged" : "CHANGED: ", Join(changed).c_str());
     if (!connected) {
         // What the failed connect sent and what came back, with times from its first request.
         const auto frames = device.Frames();
@@ -159,17 +221,33 @@ void RunCell(int linkType, int lateMs, bool slowDevice) {
 
 }  // namespace
 
-void RunLateAnswerCase(int linkType, int lateMs, bool slowDevice) {
+void RunLateAnswerCase(int linkType, int lateMs, LateKind lateKind) {
     QtApp();
+    const char* how = "answers as far apart as the requests";
+    std::vector<int> lateness{0, 600, 1200, 2000};
+    switch (lateKind) {
+    case LateKind::Late:
+        break;
+    case LateKind::Slow:
+        how = "a slow device: it takes each frame only once it has answered the one before, so the lateness adds up";
+        break;
+    case LateKind::Queue:
+        how = "a device healthy for the connect that then takes one request at a time, answering each this long "
+              "after the answer before";
+        lateness = {1250, 1300, 1400};
+        break;
+    case LateKind::Bare:
+        how = "answers as far apart as the requests, in the form address, ':', text, \"OK\" without the frame mark";
+        lateness = {600};
+        break;
+    }
     std::printf("Read-all then write-all with every answer late (%s),\n"
                 "link type 1 module, 2 panel directly, 3 panel behind the module. Goal: the device keeps\n"
-                "every setting, or the connect fails and no setting is written.\n",
-                slowDevice ? "a slow device: it takes each frame only once it has answered the one before, so the "
-                             "lateness adds up"
-                           : "answers as far apart as the requests");
+                "every setting, or the connect fails and no setting is written; no answer is taken by another request.\n",
+                how);
     std::fflush(stdout);
     const std::vector<int> links = linkType > 0 ? std::vector<int>{linkType} : std::vector<int>{1, 2, 3};
-    const std::vector<int> lateness = lateMs >= 0 ? std::vector<int>{lateMs} : std::vector<int>{0, 600, 1200, 2000};
+    if (lateMs >= 0) lateness = {lateMs};
     for (int link : links)
-        for (int late : lateness) RunCell(link, late, slowDevice);
+        for (int late : lateness) RunCell(link, late, lateKind);
 }

@@ -7,7 +7,9 @@
 // Usage: bench_transactions [transactions per speed, default 100] [case ...]
 // Cases: transactions, hexviewer, ini, idle, late; all of them when none is named. "late" runs
 // every link type and lateness (minutes each); "late:L" one link type, "late:L:MS" one cell;
-// "slow", "slow:L", "slow:L:MS" the same with a device that takes no frame while it answers late.
+// "slow", "slow:L", "slow:L:MS" the same with a device that takes no frame while it answers late;
+// "queue..." with a device healthy for the connect that then takes one request at a time;
+// "bare..." with late answers without the frame mark.
 
 #include <sys/resource.h>
 
@@ -223,13 +225,17 @@ int main(int argc, char** argv) {
             std::printf("\n");
         }
         for (const std::string& c : cases.empty() ? std::vector<std::string>{"late"} : cases) {
-            const bool slow = c.rfind("slow", 0) == 0;
-            if (c.rfind("late", 0) != 0 && !slow) continue;
-            int link = 0;
-            int lateMs = -1;
-            std::sscanf(c.c_str() + 4, ":%d:%d", &link, &lateMs);
-            RunLateAnswerCase(link, lateMs, slow);
-            std::printf("\n");
+            const std::pair<const char*, LateKind> kinds[] = {
+                {"late", LateKind::Late}, {"slow", LateKind::Slow}, {"queue", LateKind::Queue}, {"bare", LateKind::Bare}};
+            for (const auto& [name, kind] : kinds) {
+                const std::string prefix = name;
+                if (c.rfind(prefix, 0) != 0) continue;
+                int link = 0;
+                int lateMs = -1;
+                std::sscanf(c.c_str() + prefix.size(), ":%d:%d", &link, &lateMs);
+                RunLateAnswerCase(link, lateMs, kind);
+                std::printf("\n");
+            }
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_transactions: %s\n", e.what());

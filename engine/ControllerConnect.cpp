@@ -4,6 +4,7 @@
 #include "engine/EngineHost.h"
 #include "engine/FirmwareVersion.h"
 #include "engine/OutArray.h"
+#include "link/ComPortWorker.h"
 #include "link/ConvertError.h"
 #include "link/Hex.h"
 #include "link/MsClock.h"
@@ -36,6 +37,24 @@ public:
 private:
     TDevTorvix& dev_;
     bool on_;
+};
+
+// While alive, the device's answers are not used: the exit commands of a disconnect send at
+// once instead of waiting for answers still owed to the commands before them, so that leaving
+// costs no more than the exit commands' own time-outs.
+class TAnswersUnused {
+public:
+    explicit TAnswersUnused(TDevTorvix& dev) : worker_(dev.Worker) {
+        if (worker_) worker_->SetAnswersUnused(true);
+    }
+    ~TAnswersUnused() {
+        if (worker_) worker_->SetAnswersUnused(false);
+    }
+    TAnswersUnused(const TAnswersUnused&) = delete;
+    TAnswersUnused& operator=(const TAnswersUnused&) = delete;
+
+private:
+    TComPortWorker* worker_;
 };
 
 // `count` characters from 1-based `position`; positions before the first count as the first.
@@ -142,22 +161,28 @@ void TController::ConnectFailed() {
 // --- exit operations ------------------------------------------------------------------------
 
 void TController::RS485PassThroughOff() {
+    TAnswersUnused unused(*Dev);
     TRs485Route route(*Dev, LinkType(*this) == 3);
     Dev->TransparentOff();
 }
 
 void TController::RS485Quit() {
+    TAnswersUnused unused(*Dev);
     TRs485Route route(*Dev, LinkType(*this) == 3);
     Dev->Quit();
 }
 
 void TController::SetExitMode(bool flag) {
     if (!flag) return;
+    TAnswersUnused unused(*Dev);
     std::string answer;
     Dev->EnterGrandMode(answer);
 }
 
-void TController::Restart(bool pct) { Dev->Restart(pct); }
+void TController::Restart(bool pct) {
+    TAnswersUnused unused(*Dev);
+    Dev->Restart(pct);
+}
 
 // --- firmware primitives --------------------------------------------------------------------
 

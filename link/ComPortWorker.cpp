@@ -28,29 +28,38 @@ std::string EffectiveTerminator(const std::string& terminator) {
     return terminator.empty() ? std::string("\r") : terminator;
 }
 
-// The start of an answer to `command`: its frame mark ('+' or '%') and four address digits.
-// Empty for a request that carries no such frame.
-std::string AnswerMark(const std::string& command) {
-    if (command.size() < 6 || (command[0] != '+' && command[0] != '%')) return {};
-    return command.substr(0, 5);
-}
-
-// How many answers `text` holds: each starts at `mark` and holds the (upper-case) terminator
-// before the next mark. Without a mark nothing is counted.
-int CountAnswers(const std::string& text, const std::string& mark, const std::string& upperTerm) {
-    if (mark.empty()) return 0;
-    int count = 0;
-    size_t at = text.find(mark);
-    while (at != std::string::npos) {
-        const size_t next = text.find(mark, at + mark.size());
-        const size_t end = next == std::string::npos ? text.size() : next;
-        if (AsciiUpper(text.substr(at, end - at)).find(upperTerm) != std::string::npos) ++count;
-        at = next;
-    }
-    return count;
-}
+// Signed milliseconds from `now` to `then` on the wrapping clock (negative once passed).
+int64_t MsUntil(uint32_t then, uint32_t now) { return static_cast<int32_t>(then - now); }
 
 }  // namespace
+
+void TAnswerCounter::Reset(const std::string& terminator) {
+    term_ = AsciiUpper(EffectiveTerminator(terminator));
+    pending_.clear();
+}
+
+int TAnswerCounter::Hear(const std::string& bytes) {
+    // Only the end of a line that babbles for long can still complete an answer.
+    constexpr size_t kKeep = 4096;
+    pending_ += bytes;
+    if (pending_.size() > 4 * kKeep) pending_.erase(0, pending_.size() - kKeep);
+    int count = 0;
+    for (;;) {
+        const size_t term = AsciiUpper(pending_).find(term_);
+        // The first refusal word, exact upper case as the device sends it.
+        size_t refusal = std::string::npos;
+        for (const char* word : {"ERR", "IGN"}) refusal = std::min(refusal, pending_.find(word));
+        size_t end = std::string::npos;
+        if (refusal != std::string::npos && refusal < term) {
+            const size_t lineEnd = pending_.find_first_of("\r\n", refusal + 3);
+            if (lineEnd != std::string::npos && lineEnd < term) end = lineEnd + 1;
+        }
+        if (end == std::string::npos && term != std::string::npos) end = term + term_.size();
+        if (end == std::string::npos) return count;
+        pending_.erase(0, end);
+        ++count;
+    }
+}
 
 // The port's own line control: RTS through the component's modem-control call, the request
 // through WriteString (which returns once the bytes are drained).
@@ -101,10 +110,9 @@ void TComPortWorker::ClosePortIfOpen() {
 
 void TComPortWorker::ReopenPort() {
     ClosePortIfOpen();
-    unsettled_ = false;
-    requestsOut_ = 0;
-    heard_.clear();
+    owed_ = 0;
     drained_.clear();
+    lateInput_.clear();
     port_.Open();
 }
 
@@ -114,77 +122,80 @@ bool TComPortWorker::SendReceive(const std::string& command, std::string& answer
                                  const std::string& terminator, int tries, int timeoutMs,
                                  bool strict, bool log, bool hideKey) {
     answer.clear();
+    lateInput_.clear();
     bool result = false;
     if (!port_.Opened() || tries <= 0) return false;
 
     const std::string term = EffectiveTerminator(terminator);
-    // A late answer to the previous transaction is dropped before this one's request goes
-    // out, never taken as this one's; the purge's log line shows it (masked when that
-    // transaction hid the key). The same request sent again may take the earlier one's late
-    // answer, as a further try of one transaction does; its own answer may then still be on
-    // its way, and the count of answers awaited goes on.
+    // Answers still owed to the previous transaction are awaited and dropped before this
+    // one's request goes out, never taken as this one's; the purge's log line shows them
+    // (masked when that transaction hid the key). The same request sent again may take the
+    // earlier one's late answer, as a further try of one transaction does; its own answer is
+    // then owed as well.
     bool maskLate = false;
-    const bool repeat = unsettled_ && command == lastCommand_;
-    if (unsettled_ && !repeat) {
+    const bool repeat = owed_ > 0 && command == lastCommand_;
+    if (owed_ > 0 && !repeat) {
         maskLate = settleHideKey_;
-        if (!settleLine(drained_)) return false;  // stopped or closed: nothing is sent
+        if (!answersUnused_ && !awaitOwed(drained_)) return false;  // nothing is sent
+        owed_ = 0;
     }
-    if (!repeat) {
-        requestsOut_ = 0;
-        heard_.clear();
-        answerMark_ = AnswerMark(command);
-        answerTerm_ = AsciiUpper(term);
-    }
+    if (!repeat) counter_.Reset(term);
     bool answered = false;
-    bool timedOut = false;
     int sent = 0;
-    std::string heard;
     for (int attempt = 0; attempt < tries && port_.Opened(); ++attempt) {
         if (attempt > 0 && stopped()) break;
         std::string purged;
         PurgeInput(log, hideKey || maskLate, attempt == 0 ? drained_ : std::string(), &purged);
-        if (attempt == 0) drained_.clear();
-        // What the first purge of a new request finds belongs to the traffic before it.
-        if (attempt > 0 || repeat) heard += purged;
+        if (attempt == 0) {
+            lateInput_ = drained_ + purged;
+            drained_.clear();
+        }
+        // What the first purge of a new request finds belongs to the traffic before it; later
+        // on, and for a repeat, it may be a late answer to this very request.
+        if (attempt > 0 || repeat) hear(purged);
         result = false;
         answer.clear();
 
         SendCommand(command);
         lastRequestAt_ = MsClock();
+        ++owed_;
         ++sent;
         if (log) WriteLog("#com<-: " + (hideKey ? MaskRequest(command) : command));
 
         answered = ReceiveUntil(answer, timeoutMs, term);
-        heard += answer;
+        hear(answer);
         if (log) WriteLog("@com->: " + (hideKey ? MaskDigits(answer) : answer));
 
         if (answered) break;
-        if (port_.Opened()) timedOut = true;
         // Without the terminator the last try decides: any answer counts unless strict.
         result = !answer.empty() && !strict;
     }
     if (sent > 0) {
-        requestsOut_ += sent;
-        const bool allAnswered = hear(heard);
-        unsettled_ = (timedOut || repeat) && !allAnswered;
         lastCommand_ = command;
+        lastTimeoutMs_ = timeoutMs;
         settleHideKey_ = hideKey;
     }
     return answered || result;
 }
 
-bool TComPortWorker::hear(const std::string& bytes) {
-    // Only the count matters: keep the end of a line that babbles for long.
-    constexpr size_t kKeep = 65536;
-    heard_ += bytes;
-    if (heard_.size() > kKeep) heard_.erase(0, heard_.size() - kKeep);
-    return CountAnswers(heard_, answerMark_, answerTerm_) >= requestsOut_;
+void TComPortWorker::hear(const std::string& bytes) {
+    const int answers = counter_.Hear(bytes);
+    if (answers == 0) return;
+    owed_ = std::max(0, owed_ - answers);
+    lastAnswerAt_ = MsClock();
 }
 
-bool TComPortWorker::settleLine(std::string& discarded) {
-    const uint32_t begin = MsClock();
-    const int64_t sinceRequest = MsElapsed(lastRequestAt_, begin);
-    const int64_t end = std::min<int64_t>(LateAnswerMs - sinceRequest, SettleLimitMs);
+uint32_t TComPortWorker::lostAt() const {
+    const int64_t afterRequest = std::max<int64_t>(LateAnswerMs, int64_t{lastTimeoutMs_} + LateAfterTimeoutMs);
+    const uint32_t byRequest = lastRequestAt_ + static_cast<uint32_t>(afterRequest);
+    const uint32_t byAnswer = lastAnswerAt_ + static_cast<uint32_t>(LateAnswerMs);
+    return MsUntil(byAnswer, byRequest) > 0 ? byAnswer : byRequest;
+}
+
+bool TComPortWorker::awaitOwed(std::string& discarded) {
+    // Keeps the end of what a babbling line delivers for the log line.
+    constexpr size_t kKeep = 4096;
+    uint32_t heardAt = MsClock() - static_cast<uint32_t>(QuietGapMs);
     for (;;) {
         if (stopped() || !port_.Opened()) return false;
         std::string chunk;
@@ -193,14 +204,23 @@ bool TComPortWorker::settleLine(std::string& discarded) {
             if (!port_.ReadString(piece)) break;
             chunk += piece;
         }
-        discarded += chunk;
-        const bool clear = hear(chunk);
-        const int64_t now = MsElapsed(begin, MsClock());
-        if (clear || now >= end) break;
-        SleepMs(static_cast<int>(std::clamp<int64_t>(end - now, 1, AnswerPollMs)));
+        const uint32_t now = MsClock();
+        if (!chunk.empty()) {
+            heardAt = now;
+            discarded += chunk;
+            if (discarded.size() > 4 * kKeep) discarded.erase(0, discarded.size() - kKeep);
+            hear(chunk);
+        }
+        if (owed_ == 0) return true;
+        const int64_t toLost = MsUntil(lostAt(), now);
+        const int64_t quietFor = MsElapsed(heardAt, now);
+        if (toLost <= 0) {
+            if (quietFor >= QuietGapMs) return true;  // taken as lost
+            if (-toLost >= SettleLimitMs) return false;  // the line never goes quiet
+        }
+        const int64_t wait = toLost > 0 ? toLost : QuietGapMs - quietFor;
+        SleepMs(static_cast<int>(std::clamp<int64_t>(wait, 1, AnswerPollMs)));
     }
-    unsettled_ = false;
-    return true;
 }
 
 void TComPortWorker::TransmitMode() {

@@ -20,24 +20,46 @@ public:
     virtual bool Write(const std::string& data) = 0;
 };
 
+// Counts the complete answers in the bytes a line delivers, piece by piece. An answer is
+// complete once it holds the terminator (any letter case), whatever comes before it: a frame
+// mark and address, an address and ':', or the text alone. A refusal ("ERR", "IGN") that a
+// line end follows before any terminator is complete too; one that the terminator follows on
+// the same line ("ERR OK") is one answer.
+class TAnswerCounter {
+public:
+    // Starts counting afresh for answers that end in `terminator`.
+    void Reset(const std::string& terminator);
+    // Adds bytes; returns how many answers they completed.
+    int Hear(const std::string& bytes);
+
+private:
+    std::string term_ = "OK";  // in upper case
+    std::string pending_;      // as received, after the last complete answer
+};
+
 // Owns the serial port of one connection and runs one command/answer transaction at a time:
 // purge, RS-485 transmit, write, receive, collect the answer until the terminator or the
 // time-out, log three lines per try, retry.
 //
-// The device's answers carry no echo of the request, so an answer that comes after its try
-// gave up would be taken by whatever request goes out next. After a transaction in which a
-// try timed out, the next transaction therefore first drains the line: it drops everything
-// that arrives until LateAnswerMs after the last request that went unanswered, the latest a
-// late answer is taken to come, and shows what it dropped in its first "$$$: " line (masked
-// when the timed-out transaction carried the key). The drain ends sooner once every request
-// sent since the line was last clear has had its answer (an answer starts with the request's
-// frame mark and address and holds the terminator), so a line that answers late costs only
-// the lateness. It never lasts more than SettleLimitMs whatever the time-out of the
-// transaction that timed out, and it ends at once when the port closes or the stop check
-// (SetStopCheck) holds; the transaction then sends nothing and fails. The same request sent
-// again (a caller's own retry) does not wait: a late answer to it answers the repeat as well,
-// as it does for a further try within a transaction. On a healthy line no try times out and
-// nothing changes.
+// The device's answers carry no echo of the request, and a device answers its requests in
+// order, one after the other; an answer that comes after its try gave up would be taken by
+// whatever request goes out next. The worker therefore counts the answers still owed: every
+// request owes one, every complete answer that arrives pays the oldest. A transaction whose
+// request differs from the last one first waits until every owed answer has come, dropping
+// them, and shows them in its first "$$$: " line (masked when the transaction they answer
+// carried the key). Owed answers are taken as lost once the line has given no answer for
+// LateAnswerMs since the last request and since the last answer (a device that takes one
+// request at a time answers each a while after the one before), and at least until
+// LateAfterTimeoutMs after the last request's time-out (an answer to a command of a long
+// time-out may come after it). While bytes that complete no answer keep arriving past that
+// point, an answer may be under way: the wait goes on until the line is quiet for
+// QuietGapMs, but no longer than SettleLimitMs; then the transaction cannot tell which answer
+// would be its own, sends nothing and fails, and the owed answers stay owed. The wait ends at
+// once when the port closes or the stop check (SetStopCheck) holds; the transaction then sends
+// nothing and fails. The same request sent again (a caller's own retry) does not wait: a late
+// answer to it answers the repeat as well, as it does for a further try within a transaction.
+// While the callers use no answers (SetAnswersUnused) nothing is waited for. On a healthy line
+// every answer comes within its try and nothing changes.
 class TComPortWorker {
 public:
     // highSpeed: the speed list's item, 0 = 19200 bit/s, any other value = 115200 bit/s.
@@ -78,6 +100,14 @@ public:
     // by the thread that runs the transactions; an empty function never stops.
     void SetStopCheck(std::function<bool()> stopped);
 
+    // While set, the transactions' answers are not used (the exit commands of a disconnect):
+    // a transaction does not wait for answers still owed to earlier requests.
+    void SetAnswersUnused(bool unused) { answersUnused_ = unused; }
+
+    // What the last transaction dropped before its request went out: the late answers to the
+    // request before it and whatever else was waiting.
+    const std::string& LateInput() const { return lateInput_; }
+
     // Replaces the line operations (tests record RTS timing through it); nullptr restores the
     // port's own. Not owned.
     void SetLineControl(ILineControl* line);
@@ -85,14 +115,18 @@ public:
     // Pause of the RS-485 direction switch and the answer poll interval, in ms.
     static constexpr int DirectionPauseMs = 20;
     static constexpr int AnswerPollMs = 50;
-    // How late after its request an answer may still come; the drain after a timed-out
-    // transaction lasts until then at most.
+    // How late an owed answer may still come after its request, and after the answer before it.
     static constexpr int LateAnswerMs = 2500;
-    // The longest drain, whatever the time-out of the transaction that timed out.
+    // How late it may come after its request's time-out.
+    static constexpr int LateAfterTimeoutMs = 2000;
+    // How long the line must stay without bytes before an answer can no longer be under way.
+    static constexpr int QuietGapMs = 300;
+    // How long the wait goes on past the time owed answers may come while the line is not quiet.
     static constexpr int SettleLimitMs = 3000;
 
-    // True while a late answer may still be on its way (a try of the last transaction timed out).
-    bool LineUnsettled() const { return unsettled_; }
+    // True while answers are owed (a try of the last transaction got none).
+    bool LineUnsettled() const { return owed_ > 0; }
+    int OwedAnswers() const { return owed_; }
 
     // The log-line masking of a transaction that carries the master key.
     static std::string MaskRequest(const std::string& line);
@@ -101,13 +135,14 @@ public:
 private:
     class PortLine;
 
-    // Drains the line as described above; appends what arrived to `discarded`. False when the
-    // stop check or a closed port ended it.
-    bool settleLine(std::string& discarded);
+    // Waits for the owed answers as described above, dropping what arrives into `discarded`.
+    // False when the stop check, a closed port or a line that never goes quiet ended it.
+    bool awaitOwed(std::string& discarded);
     bool stopped() const { return stopCheck_ && stopCheck_(); }
-    // Adds what arrived while an answer may still be on its way; true when every request sent
-    // since the line was last clear has had its answer.
-    bool hear(const std::string& bytes);
+    // Counts the answers in bytes that arrived while answers are owed; pays the oldest.
+    void hear(const std::string& bytes);
+    // When the owed answers are taken as lost, unless more of the line's bytes come.
+    uint32_t lostAt() const;
 
     TXComm port_;
     TLogWriter* log_;
@@ -115,17 +150,16 @@ private:
     ILineControl* line_;
 
     std::function<bool()> stopCheck_;
+    bool answersUnused_ = false;
 
-    // The state a timed-out transaction leaves for the next one.
-    bool unsettled_ = false;
-    uint32_t lastRequestAt_ = 0;  // MsClock when its last request had been written
-    bool settleHideKey_ = false;  // it carried the master key: mask what arrives late
-    std::string lastCommand_;     // its request frame
-    // Since the line was last clear: the requests sent, and every byte read after the first
-    // of them (purges, answers, drains), in which their answers are counted.
-    int requestsOut_ = 0;
-    std::string heard_;
-    std::string answerMark_;  // how their answers start ('+' or '%' and the address)
-    std::string answerTerm_;  // and the terminator they hold, in upper case
-    std::string drained_;     // dropped by a drain, not yet shown in a "$$$: " line
+    // What the last transaction leaves for the next one.
+    int owed_ = 0;                 // answers owed by its requests
+    TAnswerCounter counter_;       // counts the answers since its first request
+    std::string lastCommand_;      // its request frame
+    int lastTimeoutMs_ = 0;        // its time-out
+    uint32_t lastRequestAt_ = 0;   // MsClock when its last request had been written
+    uint32_t lastAnswerAt_ = 0;    // MsClock when an answer last paid an owed one
+    bool settleHideKey_ = false;   // it carried the master key: mask what arrives late
+    std::string drained_;          // dropped by a wait, not yet shown in a "$$$: " line
+    std::string lateInput_;        // see LateInput()
 };

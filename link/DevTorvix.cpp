@@ -105,7 +105,11 @@ bool TDevTorvix::Login(const std::string& key, std::string& answer) {
             result = false;
         } else if (!contains(answer, "OK")) {
             own('%', command, answer, 1, 500, true, true);
-            result = !contains(answer, "ERR") && !contains(answer, "IGN");
+            // A refusal of the '+' request that came after its try gave up is still a
+            // refusal: the '%' request's transaction dropped it before going out.
+            const std::string late = Worker ? Worker->LateInput() : std::string();
+            result = !contains(late, "ERR") && !contains(late, "IGN") && !contains(answer, "ERR") &&
+                     !contains(answer, "IGN");
         }
     }
     if (result) LeaveGrandMode();

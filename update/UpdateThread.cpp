@@ -2,6 +2,9 @@
 
 #include "engine/Controller.h"
 #include "engine/UiCalls.h"
+#include "link/ComPortWorker.h"
+#include "link/DeviceError.h"
+#include "link/DevTorvix.h"
 #include "link/Hex.h"
 #include "update/BootLine.h"
 #include "update/FormUpdateIns.h"
@@ -45,8 +48,14 @@ void TUpdateThread::Execute() {
             flash();
         } catch (const TStopped&) {
             throw;
+        } catch (const EDeviceError&) {
+            // The line itself failed (the device unplugged, the port gone): the flashing failed,
+            // and the dead port is closed, so that the exit sequence of the disconnect that
+            // follows sends nothing over it.
+            if (Controller && Controller->Dev && Controller->Dev->Worker) Controller->Dev->Worker->ClosePortIfOpen();
+            report([this] { dialog_->MarkFailed(); });
         } catch (...) {
-            // A malformed record, a line failure: the flashing failed.
+            // A malformed record: the flashing failed.
             report([this] { dialog_->MarkFailed(); });
         }
         // Shows the failure text only while the mode still says failed, so not after success.

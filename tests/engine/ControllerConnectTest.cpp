@@ -1,12 +1,14 @@
 #include "StandInHost.h"
 
 #include "engine/Controller.h"
+#include "link/ComPortWorker.h"
 #include "link/DeviceError.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -227,5 +229,34 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {"+0001m=1", "%0001rb"}}),
     [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.Name); });
+
+// After reads whose last transactions timed out, answers are still owed when the disconnect
+// sends its exit commands; their answers are not used, so none of them waits for the owed
+// answers: the exit sequence costs no more than its own time-outs.
+TEST(ExitOperationTest, AfterTimedOutReadsTheExitSequenceCostsOnlyItsTimeOuts) {
+    StandInHost host;
+    EmulatedLine line(host, Kind::PanelBehindModule, "1234", "5678");
+    TController controller(line.Worker.get(), 1, &host);
+    SetLink(controller, 3);
+    ASSERT_TRUE(controller.Connect());
+    line.Device.SetSilent(true);
+    std::string text;
+    EXPECT_FALSE(controller.Dev->Query("v", text));
+    ASSERT_TRUE(line.Worker->LineUnsettled());
+    line.Device.ClearLog();
+
+    const auto start = std::chrono::steady_clock::now();
+    controller.Restart(false);
+    controller.RS485PassThroughOff();
+    controller.RS485Quit();
+    const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+
+    EXPECT_EQ(line.Device.ReceivedFrames(),
+              (std::vector<std::string>{"+0001rb", "+000AM=0", "+000AM=0", "+000AM=0", "+000Aqt"}));
+    // "rb" 1 x 500 ms, "M=0" 3 x 500 ms, "qt" 1 x 1500 ms; each of the five tries adds its
+    // three direction pauses and at most one answer poll.
+    constexpr double kOwnTimeOuts = 500 + 3 * 500 + 1500 + 5 * (3 * TComPortWorker::DirectionPauseMs + TComPortWorker::AnswerPollMs);
+    EXPECT_LT(took, kOwnTimeOuts + 1000);
+}
 
 }  // namespace

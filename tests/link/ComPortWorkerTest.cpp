@@ -654,8 +654,7 @@ TEST(ComPortWorkerLateAnswer, ALateKeyAnswerIsDroppedMasked) {
 
 // How long the transaction after another one takes: on a healthy line only its own pauses;
 // after a timed-out one, with nothing arriving, until LateAnswerMs after the unanswered request
-// and no longer, whatever that transaction's time-out; on a line that never goes quiet the
-// same bound.
+// and no longer; on a line that never goes quiet a bounded wait, after which it fails.
 TEST(ComPortWorkerLateAnswer, DrainCostsNothingOnAHealthyLineAndIsBounded) {
     constexpr int kTimeoutMs = kSettleTimeoutMs;
     constexpr double kPauses = 3.0 * TComPortWorker::DirectionPauseMs;
@@ -663,7 +662,7 @@ TEST(ComPortWorkerLateAnswer, DrainCostsNothingOnAHealthyLineAndIsBounded) {
     // From the request of a silent 1-try transaction to the start of the next one.
     constexpr double kTryEnd = kTimeoutMs + TComPortWorker::DirectionPauseMs;
     constexpr double kDrain = TComPortWorker::LateAnswerMs - kTryEnd;
-    static_assert(TComPortWorker::LateAnswerMs >= 2000 && TComPortWorker::LateAnswerMs <= TComPortWorker::SettleLimitMs);
+    static_assert(TComPortWorker::LateAnswerMs >= 2000 && TComPortWorker::LateAnswerMs <= 3000);
     static_assert(TComPortWorker::SettleLimitMs <= 3000);
     std::string answer;
 
@@ -696,21 +695,6 @@ TEST(ComPortWorkerLateAnswer, DrainCostsNothingOnAHealthyLineAndIsBounded) {
         EXPECT_LT(took, kDrain + kPauses + kAllowance);
     }
     {
-        SCOPED_TRACE("silent try of a long time-out");
-        // Its request went out longer ago than any answer is awaited: no wait at all, where a
-        // wait counted in its time-outs would last seconds.
-        constexpr int kLongTimeoutMs = TComPortWorker::LateAnswerMs + 300;
-        PtyPair pty;
-        TComPortWorker worker(pty.SlavePath(), 0, nullptr);
-        worker.ReopenPort();
-        ScriptedPeer peer(pty, {Silent(), Answer({"+0001:1OK\r"})});
-        EXPECT_FALSE(worker.SendReceive(kVersionQuery, answer, "OK", 1, kLongTimeoutMs, false, false));
-        EXPECT_TRUE(worker.LineUnsettled());
-        const Clock::time_point start = Clock::now();
-        EXPECT_TRUE(worker.SendReceive(kOtherQuery, answer, "OK", 1, kTimeoutMs, false, false));
-        EXPECT_LT(MsBetween(start, Clock::now()), kPauses + kAllowance);
-    }
-    {
         SCOPED_TRACE("line never quiet");
         PtyPair pty;
         TComPortWorker worker(pty.SlavePath(), 0, nullptr);
@@ -719,12 +703,16 @@ TEST(ComPortWorkerLateAnswer, DrainCostsNothingOnAHealthyLineAndIsBounded) {
         // Noise without the terminator: the try runs to its time-out.
         EXPECT_TRUE(worker.SendReceive(kVersionQuery, answer, "OK", 1, kTimeoutMs, false, false));
         EXPECT_TRUE(worker.LineUnsettled());
+        // Bytes keep coming past the time the owed answer may come: it may be under way, so
+        // the next transaction cannot tell which answer would be its own; it gives up, bounded,
+        // and sends nothing.
         const Clock::time_point start = Clock::now();
-        EXPECT_TRUE(worker.SendReceive(kOtherQuery, answer, "OK", 1, kTimeoutMs, false, false));
+        EXPECT_FALSE(worker.SendReceive(kOtherQuery, answer, "OK", 1, kTimeoutMs, false, false));
         const double took = MsBetween(start, Clock::now());
-        EXPECT_GE(took, kDrain - TComPortWorker::AnswerPollMs + kTimeoutMs + kPauses);
-        EXPECT_LT(took, kDrain + kTimeoutMs + kPauses + TComPortWorker::AnswerPollMs + kAllowance);  // never hangs
-        EXPECT_TRUE(WaitFor([&] { return peer.Requests() == 2; }, 1s));
+        EXPECT_GE(took, kDrain + TComPortWorker::SettleLimitMs - TComPortWorker::AnswerPollMs);
+        EXPECT_LT(took, kDrain + TComPortWorker::SettleLimitMs + TComPortWorker::AnswerPollMs + kAllowance);  // never hangs
+        EXPECT_TRUE(worker.LineUnsettled());
+        EXPECT_EQ(peer.Requests(), 1);
     }
 }
 
@@ -775,6 +763,130 @@ TEST(ComPortWorkerLateAnswer, EvenlyLateAnswersNeverReachTheNextRequest) {
             EXPECT_EQ(ok, run.lateMs <= 1200) << requests[i].first;
         }
     }
+}
+
+// Every complete answer counts, whatever its form: with or without the frame mark and address,
+// the text alone, and refusals without the terminator. One answer may arrive in pieces.
+TEST(ComPortWorkerLateAnswer, AnswerCounterCountsEveryCompleteAnswer) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::vector<int> counts;  // answers completed by each piece
+    };
+    const std::vector<Case> cases{
+        {"framed", {"+0001:1OK\r\n"}, {1}},
+        {"address and colon", {"0001:VER Torvix 000.038OK\r\n"}, {1}},
+        {"text alone", {"5OK"}, {1}},
+        {"terminator in lower case", {"0001:5ok\r\n"}, {1}},
+        {"two in one piece", {"+0001:1OK\r\n0001:2OK\r\n"}, {2}},
+        {"in pieces", {"+0001:1", "O", "K\r\n"}, {0, 0, 1}},
+        {"refusal", {"0001:ERR\r\n"}, {1}},
+        {"framed refusal", {"+0001:ERR\r\n"}, {1}},
+        {"refusal waits for its line end", {"+0001:ER", "R", "\r\n"}, {0, 0, 1}},
+        {"refused login", {"%0001:IGN\r"}, {1}},
+        {"refusal and terminator on one line", {"+0001ERR OK\r\n"}, {1}},
+        {"refusal, then an answer", {"0001:ERR\r\n0001:7OK\r\n"}, {2}},
+        {"no answer", {"~~~~", "\r\n", "err\r\n"}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TAnswerCounter counter;
+        counter.Reset("OK");
+        for (size_t i = 0; i < c.pieces.size(); ++i) EXPECT_EQ(counter.Hear(c.pieces[i]), c.counts[i]) << i;
+    }
+}
+
+// The wait after a timed-out transaction ends as soon as its late answer is in, in every form a
+// device may give it; the next transaction then gets its own answer.
+TEST(ComPortWorkerLateAnswer, TheWaitEndsOnceTheLateAnswerIsInWhateverItsForm) {
+    constexpr int kLateMs = 400;
+    constexpr int kTimeoutMs = 200;
+    const std::vector<std::string> forms{"+0001:A OK\r\n", "0001:A OK\r\n", "A OK\r\n", "0001:ERR\r\n",
+                                         "+0001:ERR\r\n"};
+    std::vector<double> took(forms.size());
+    std::vector<std::string> answers(forms.size());
+    std::vector<bool> results(forms.size());
+    // The lines run side by side: each waits most of the time.
+    std::vector<std::thread> lines;
+    for (size_t i = 0; i < forms.size(); ++i)
+        lines.emplace_back([&, i] {
+            PtyPair pty;
+            TComPortWorker worker(pty.SlavePath(), 0, nullptr);
+            worker.ReopenPort();
+            ScriptedPeer peer(pty, {Answer({forms[i]}, kLateMs), Answer({"0001:B OK\r\n"})});
+            std::string answer;
+            worker.SendReceive("+0001a\r", answer, "OK", 1, kTimeoutMs, false, false);
+            const Clock::time_point start = Clock::now();
+            results[i] = worker.SendReceive("+0001b\r", answer, "OK", 1, kTimeoutMs, false, false);
+            took[i] = MsBetween(start, Clock::now());
+            answers[i] = answer;
+        });
+    for (std::thread& t : lines) t.join();
+
+    for (size_t i = 0; i < forms.size(); ++i) {
+        SCOPED_TRACE(forms[i]);
+        EXPECT_TRUE(results[i]);
+        EXPECT_EQ(answers[i], "0001:B OK\r\n");
+        // The late answer comes about 150 ms into the wait; waiting for the line to go quiet
+        // would last until LateAnswerMs after the unanswered request.
+        EXPECT_LT(took[i], TComPortWorker::LateAnswerMs - kTimeoutMs - 500.0);
+    }
+}
+
+// A device that takes one request at a time: each answer comes a while after the one before,
+// so the answers to a transaction's three tries queue up, the last of them long after the last
+// try. The next transaction waits for all of them and takes only its own.
+TEST(ComPortWorkerLateAnswer, QueuedAnswersAreAllAwaitedBeforeTheNextRequest) {
+    constexpr int kPerAnswerMs = 1100;
+    PtyPair pty;
+    CollectingLog log;
+    TComPortWorker worker(pty.SlavePath(), 0, &log);
+    worker.ReopenPort();
+    ScriptedPeer peer(pty, {Answer({"0001:A1 OK\r\n"}, kPerAnswerMs), Answer({"0001:A2 OK\r\n"}, kPerAnswerMs),
+                            Answer({"0001:A3 OK\r\n"}, kPerAnswerMs), Answer({"0001:B OK\r\n"}, 100)});
+
+    std::string answer;
+    EXPECT_FALSE(worker.SendReceive("+0001a\r", answer, "OK", 3, 200, false, true));
+    EXPECT_EQ(worker.OwedAnswers(), 3);
+    EXPECT_TRUE(worker.SendReceive("+0001b\r", answer, "OK", 1, 1000, false, true));
+    EXPECT_EQ(answer, "0001:B OK\r\n");
+    EXPECT_FALSE(worker.LineUnsettled());
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines[9], "$$$: 0001:A1 OK\r\n0001:A2 OK\r\n0001:A3 OK\r\n");
+    EXPECT_EQ(lines[10], "#com<-: +0001b\r");
+}
+
+// The answer to a command of a long time-out may come after that time-out, later than answers
+// to short commands come at all: it is awaited and dropped too, never taken by the next command.
+TEST(ComPortWorkerLateAnswer, AnAnswerAfterALongTimeOutIsDropped) {
+    constexpr int kLongTimeoutMs = TComPortWorker::LateAnswerMs + 100;
+    PtyPair pty;
+    TComPortWorker worker(pty.SlavePath(), 0, nullptr);
+    worker.ReopenPort();
+    ScriptedPeer peer(pty, {Answer({"+0001:OK\r\n"}, kLongTimeoutMs + 400), Answer({"+0001:7OK\r\n"})});
+
+    std::string answer;
+    EXPECT_FALSE(worker.SendReceive("+0001FH\r", answer, "OK", 1, kLongTimeoutMs, false, false));
+    EXPECT_TRUE(worker.SendReceive("+0001k\r", answer, "OK", 1, 1000, false, false));
+    EXPECT_EQ(answer, "+0001:7OK\r\n");
+    EXPECT_EQ(worker.LateInput(), "+0001:OK\r\n");
+}
+
+// While the answers are not used (the exit commands of a disconnect), a transaction sends at
+// once, whatever is still owed.
+TEST(ComPortWorkerLateAnswer, UnusedAnswersAreNotWaitedFor) {
+    PtyPair pty;
+    TComPortWorker worker(pty.SlavePath(), 0, nullptr);
+    worker.ReopenPort();
+    ScriptedPeer peer(pty, {Silent(), Silent()});
+    std::string answer;
+    EXPECT_FALSE(worker.SendReceive("+0001a\r", answer, "OK", 1, 200, false, false));
+    worker.SetAnswersUnused(true);
+    const Clock::time_point start = Clock::now();
+    EXPECT_FALSE(worker.SendReceive("+0001qt\r", answer, "OK", 1, 200, false, false));
+    EXPECT_LT(MsBetween(start, Clock::now()), 200 + 3 * TComPortWorker::DirectionPauseMs + 300.0);
+    EXPECT_TRUE(WaitFor([&] { return peer.Requests().size() == 2; }, 1s));
 }
 
 // The drain ends as soon as the transactions' caller is stopped, and then nothing is sent; a

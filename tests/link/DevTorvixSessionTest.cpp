@@ -62,7 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {kPlusId, kPctId, kLeave}},
         LoginCase{"PercentAnswerWithoutRefusalAccepted", "5555",
                   [](DeviceEmulator& e) { e.SetReply("id=5555", "+0001:?\r\n"); }, true,
-                  {kPlusId, kPctId, kLeave}}),
+                  {kPlusId, kPctId, kLeave}},
+        // The refusal of the '+' request comes after its try gave up: still a refusal.
+        LoginCase{"LateRefusalRefuses", "1234", [](DeviceEmulator& e) { e.SetLateMs(900); }, false,
+                  {"+0001id=1234", "%0001id=1234"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DevTorvixSessionTest, LoginLogShowsNoKey) {

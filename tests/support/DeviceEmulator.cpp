@@ -39,6 +39,7 @@ struct Faults {
     std::size_t overLong = 0;
     bool shortRecords = false;
     bool nonHex = false;
+    bool bare = false;
 };
 
 struct ForcedReply {
@@ -49,6 +50,7 @@ struct ForcedReply {
 // The answer bytes with the line's faults applied, and how to send them.
 struct Outgoing {
     std::string bytes;
+    std::string request;  // the frame answered
     int delayMs = 0;
     int lateMs = 0;  // sent this long after the frame came, meanwhile further frames are taken
     std::size_t chunkBytes = 0;
@@ -261,6 +263,7 @@ void DeviceEmulator::Impl::HandleFrame(const std::string& frame) {
     logChanged_.notify_all();
     if (observer) observer(in);
     if (!answer) return;
+    out.request = frame;
     if (out.lateMs > 0)
         late_.emplace_back(in.at + std::chrono::milliseconds(out.lateMs), out);
     else
@@ -284,6 +287,7 @@ void DeviceEmulator::Impl::Send(const Outgoing& out) {
     rec.dir = FrameRecord::Dir::Out;
     rec.at = Clock::now();
     rec.bytes = out.bytes;
+    rec.request = out.request;
     Log(std::move(rec));  // before the first byte, so whoever reads the answer finds it logged
     const std::size_t step = out.chunkBytes > 0 ? out.chunkBytes : out.bytes.size();
     for (std::size_t pos = 0; pos < out.bytes.size(); pos += step) {
@@ -381,7 +385,8 @@ bool DeviceEmulator::Impl::Answer(const FrameRecord& in, Outgoing& out) {
 }
 
 std::string DeviceEmulator::Impl::Render(const FrameRecord& in, const DeviceReply& reply) {
-    std::string head = std::string(1, in.prefix) + emu::Hex(in.address, 4);
+    const bool colon = reply.type != DeviceReply::Type::Record && reply.type != DeviceReply::Type::None;
+    std::string head = (faults_.bare && colon ? std::string() : std::string(1, in.prefix)) + emu::Hex(in.address, 4);
     std::string body = reply.text;
     std::string tail = faults_.noTerminator ? "\r\n" : "OK\r\n";
     switch (reply.type) {
@@ -530,6 +535,10 @@ void DeviceEmulator::SetShortRecords(bool on) {
 void DeviceEmulator::SetNonHex(bool on) {
     std::lock_guard<std::mutex> lock(impl_->mutex_);
     impl_->faults_.nonHex = on;
+}
+void DeviceEmulator::SetBareAnswers(bool on) {
+    std::lock_guard<std::mutex> lock(impl_->mutex_);
+    impl_->faults_.bare = on;
 }
 void DeviceEmulator::SetReply(const std::string& command, const std::string& rawAnswer, int times) {
     std::lock_guard<std::mutex> lock(impl_->mutex_);

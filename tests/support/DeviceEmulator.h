@@ -49,6 +49,7 @@ public:
         char prefix = 0;      // In: '+' or '%'
         int address = -1;     // In: the four address digits as a number, -1 when unreadable
         std::string command;  // In: the command text after the address
+        std::string request;  // Out: the bytes of the frame it answers (as In's `bytes`)
     };
 
     // panelObject: the panel's object number; moduleNumber: the module's RS-485 number (its
@@ -101,6 +102,8 @@ public:
                                             // record answers ("k1", "M", "fer") their last char
     void SetNonHex(bool on);                // value answers: every hex digit replaced by 'G'
                                             // (not "v", "id=", "sp", "m=")
+    void SetBareAnswers(bool on);           // answers with ':' lose their frame mark:
+                                            // "AAAA:" + value + "OK\r\n" (records keep it)
     // Forces the raw answer for one command text (the frame's text after the address, e.g.
     // "v" or "fer0001"), for any served address. The command is not carried out. times < 0:
     // until cleared; otherwise for the next `times` frames of that command.

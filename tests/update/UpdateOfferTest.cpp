@@ -242,6 +242,31 @@ TEST(UpdateOffer, ExitWhileFlashingStopsTheThreadWithoutAVerdict) {
     EXPECT_FALSE(f.rig.Emulator().Panel().boot.completed);
 }
 
+// The line goes while the image is being written: the flashing fails, and the disconnect that
+// the exit runs sends its exit sequence over no dead port and reports nothing.
+TEST(UpdateOffer, ALineLostWhileFlashingLeavesADisconnectThatReportsNothing) {
+    OfferFixture f(makeImage(hexrec::Rows(60)));
+    f.rig.Connect(2, QStringLiteral("0001"), QStringLiteral("000A"), QStringLiteral("9471"), QStringLiteral("9471"), false);
+    TformUpdateIns& d = f.dialog();
+    ASSERT_TRUE(WaitUntil([&] { return d.isVisible() && f.workerIdle(); }));
+    d.btnUpdateVer->click();
+    ASSERT_TRUE(WaitUntil([&] { return hasPrefix(f.rig.Emulator().Commands(), "W"); }, 30s));
+    f.rig.Emulator().CloseLine();
+    ASSERT_TRUE(WaitUntil([&] { return d.lbError->text() == QStringLiteral("В процессе перепрошивки возникли ошибки!"); }, 60s));
+    const auto linesBefore = f.rig.LogLines().size();
+
+    bool dialogsShown = false;
+    QPointer<QTimer> guard = noteConnectDialogs(dialogsShown);
+    AnswerNextModal("TformExitMessage", [](QWidget* w) { static_cast<QDialog*>(w)->accept(); }, 30s);
+    d.btnExit->click();
+    delete guard.data();
+    EXPECT_TRUE(dialogsShown);
+    EXPECT_FALSE(f.rig.Window().Connected());
+    const QStringList after = f.rig.LogLines().mid(linesBefore);
+    EXPECT_TRUE(after.filter(QStringLiteral("Ошибка")).isEmpty()) << after.join(u'\n').toStdString();
+    EXPECT_TRUE(after.filter(QStringLiteral("Unable")).isEmpty()) << after.join(u'\n').toStdString();
+}
+
 class RefusedImageTest : public ::testing::TestWithParam<hexrec::BadImage> {};
 
 TEST_P(RefusedImageTest, FailsBeforeAnyCommand) {
