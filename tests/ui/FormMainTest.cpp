@@ -41,11 +41,13 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -78,6 +80,39 @@ QString answerMessageBox(QString* text) {
     return {};
 }
 
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// The temporary files of the program's writes left in a folder.
+QStringList leftoverWrites(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.torvix-tmp-*")}, QDir::Files | QDir::Hidden);
+}
+
+// A file size limit for this process, as a nearly full disk sets one: a write past `bytes`
+// fails (SIGXFSZ ignored, so the write returns an error instead of ending the process).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    bool Active() const { return active_; }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+    bool active_ = false;
+};
 } // namespace
 
 TEST(MainWindow, FirstStartWithoutIniFiles) {
@@ -345,6 +380,59 @@ TEST(MainWindow, FailedWriteOfCurrentIniKeepsTheOldFileAndShowsTheMessage) {
     EXPECT_TRUE(text.contains("current.ini")) << text.toStdString();
     EXPECT_TRUE(QFileInfo(path).isDir());
     QDir(path).removeRecursively();
+}
+
+// A current.ini the user took the write permission from is kept as it is, permissions and all,
+// and the message says why it was not written. (Root may write any file: the permission bits
+// decide, not the right to write.)
+TEST(MainWindow, WriteProtectedCurrentIniIsKeptAndTheMessageSaysSo) {
+    auto rig = std::make_unique<TMainWindowRig>(DeviceEmulator::Kind::Panel, false);
+    const QString path = rig->Folder() + "current.ini";
+    rig->Window().close();
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Keep]\nValue=1\n");
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0444), 0);
+    rig->Restart();
+    QString text;
+    answerMessageBox(&text);
+    rig->Window().close();
+    EXPECT_EQ(text, QStringLiteral("Не удалось записать файл настроек current.ini: файл защищён от записи"));
+    EXPECT_EQ(fileBytes(path), QByteArray("[Keep]\nValue=1\n"));
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_THAT(leftoverWrites(rig->Folder()), ElementsAre());
+}
+
+// A disk that fills while current.ini is written: the old file stays whole, the message names
+// the file, and the cut-off temporary file is gone at once, not only at the next start.
+TEST(MainWindow, CurrentIniWriteOnAFullDiskLeavesNoTemporaryFile) {
+    auto rig = std::make_unique<TMainWindowRig>(DeviceEmulator::Kind::Panel, false);
+    const QString path = rig->Folder() + "current.ini";
+    rig->Window().close();
+    const qint64 pagesSize = QFileInfo(path).size();
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Keep]\nValue=1\n");
+    }
+    rig->Restart();
+    // Room for windows.ini and a part of the pages, not for all of them.
+    const rlim_t room = 1024;
+    ASSERT_GT(pagesSize, static_cast<qint64>(room) * 2);
+    QString text;
+    answerMessageBox(&text);
+    {
+        FileSizeLimit limit(room);
+        ASSERT_TRUE(limit.Active());
+        rig->Window().close();
+    }
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Не удалось записать файл настроек current.ini: "))) << text.toStdString();
+    EXPECT_EQ(fileBytes(path), QByteArray("[Keep]\nValue=1\n"));
+    EXPECT_THAT(leftoverWrites(rig->Folder()), ElementsAre());
 }
 
 TEST(MainWindow, StartRemovesOnlyTheProgramsOwnTemporaryFiles) {
