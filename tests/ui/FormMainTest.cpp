@@ -534,8 +534,10 @@ TEST(MainWindow, AboutWindowOpensOnce) {
 
 TEST(MainWindow, BoundsAreKeptInWindowsIni) {
     TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
-    EXPECT_EQ(rig.Window().size(), QSize(877, 721));  // the design size at the first start
     const QRect available = rig.Window().screen()->availableGeometry();
+    // The design size at the first start, as far as the screen holds it.
+    const QSize margins = rig.Window().frameGeometry().size() - rig.Window().size();
+    EXPECT_EQ(rig.Window().size(), QSize(877, 721).boundedTo(available.size() - margins));
     const QRect bounds(available.topLeft() + QPoint(40, 50), available.size() - QSize(100, 80));
     rig.Window().setGeometry(bounds);
     rig.Window().close();
@@ -636,6 +638,62 @@ TEST(MainWindow, StoredBoundsComeBackOnTheScreen) {
                                    saved.ReadInteger("formMainFormState", "Bottom", -1) - 1));
         EXPECT_TRUE(available.contains(written)) << written.width() << "x" << written.height();
         rig.Restart();
+    }
+}
+
+// A screen smaller than the design window (640 x 480 in a run of its own, the offscreen screen
+// of 800 x 800 otherwise): the first start, and stored bounds that are no rectangle, fit the
+// design window onto it, frame and all, as stored bounds are fitted, and save it back so.
+TEST(MainWindowOnASmallScreen, DefaultPlacementFitsTheScreen) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    const QRect available = rig.Window().screen()->availableGeometry();
+    ASSERT_TRUE(available.width() < 877 || available.height() < 721) << available.width() << "x" << available.height();
+    const auto expectOnTheScreen = [&] {
+        // The design size where the screen holds it, the screen's where it does not.
+        const QRect frame = rig.Window().frameGeometry();
+        const QSize margins = frame.size() - rig.Window().geometry().size();
+        EXPECT_TRUE(available.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_EQ(frame.size(), QSize(877, 721).boundedTo(available.size() - margins) + margins);
+        rig.Window().close();
+        TIniFile saved(rig.Folder() + "windows.ini");
+        const QRect written(QPoint(saved.ReadInteger("formMainFormState", "Left", -1), saved.ReadInteger("formMainFormState", "Top", -1)),
+                            QPoint(saved.ReadInteger("formMainFormState", "Right", -1) - 1,
+                                   saved.ReadInteger("formMainFormState", "Bottom", -1) - 1));
+        EXPECT_EQ(written, rig.Window().geometry());
+        EXPECT_TRUE(available.contains(written)) << written.x() << "," << written.y() << " " << written.width() << "x"
+                                                 << written.height();
+    };
+    {
+        SCOPED_TRACE("FirstStart");
+        ASSERT_FALSE(QFileInfo::exists(rig.Folder() + "windows.ini"));
+        expectOnTheScreen();
+    }
+    const struct {
+        const char* name;
+        const char* left;
+        const char* top;
+        const char* right;
+        const char* bottom;
+    } noRectangle[] = {
+        {"NoWidth", "100", "100", "100", "700"},
+        {"RightBeforeLeft", "900", "100", "100", "700"},
+        {"BottomBeforeTop", "100", "700", "900", "100"},
+    };
+    for (const auto& c : noRectangle) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile::remove(rig.Folder() + "windows.ini");
+            TIniFile ini(rig.Folder() + "windows.ini");
+            ini.WriteString("formMainFormState", "Left", c.left);
+            ini.WriteString("formMainFormState", "Top", c.top);
+            ini.WriteString("formMainFormState", "Right", c.right);
+            ini.WriteString("formMainFormState", "Bottom", c.bottom);
+            ini.WriteString("formMainFormState", "Maximized", "0");
+            ini.WriteString("formMainFormState", "Saved", "1");
+            ASSERT_TRUE(ini.UpdateFile());
+        }
+        rig.Restart();
+        expectOnTheScreen();
     }
 }
 
