@@ -940,29 +940,47 @@ std::optional<QRect> TformMain::FitBounds(qint64 left, qint64 top, qint64 right,
 }
 
 void TformMain::restoreBounds() {
-    TIniFile ini(folder_ + QStringLiteral("windows.ini"));
-    if (!ini.ReadBool(BoundsSection, QStringLiteral("Saved"), false)) return;
-    const qint64 left = ini.ReadInteger(BoundsSection, QStringLiteral("Left"), x());
-    const qint64 top = ini.ReadInteger(BoundsSection, QStringLiteral("Top"), y());
-    const qint64 right = ini.ReadInteger(BoundsSection, QStringLiteral("Right"), x() + width());
-    const qint64 bottom = ini.ReadInteger(BoundsSection, QStringLiteral("Bottom"), y() + height());
-    // The screen the bounds lie on, or the window's own when they lie on none (a screen since
-    // taken away, or bounds of no screen at all); the frame stays on it too, as far as it is
-    // known yet.
-    const auto middle = [](qint64 a, qint64 b) {
-        return static_cast<int>(std::clamp<qint64>(a + (b - a) / 2, std::numeric_limits<int>::min(),
-                                                   std::numeric_limits<int>::max()));
+    // The bounds brought onto the screen they lie on, or onto the window's own when they lie on
+    // none (a screen since taken away, or bounds of no screen at all); the frame stays on it
+    // too, as far as it is known yet.
+    const auto fitted = [this](qint64 left, qint64 top, qint64 right, qint64 bottom) {
+        const auto middle = [](qint64 a, qint64 b) {
+            return static_cast<int>(std::clamp<qint64>(a + (b - a) / 2, std::numeric_limits<int>::min(),
+                                                       std::numeric_limits<int>::max()));
+        };
+        QScreen* onScreen = QGuiApplication::screenAt(QPoint(middle(left, right), middle(top, bottom)));
+        if (!onScreen) onScreen = screen();
+        const QRect frame = frameGeometry();
+        const QRect client = geometry();
+        const QRect available =
+            onScreen ? onScreen->availableGeometry().adjusted(client.left() - frame.left(), client.top() - frame.top(),
+                                                              client.right() - frame.right(), client.bottom() - frame.bottom())
+                     : QRect();
+        return FitBounds(left, top, right, bottom, available);
     };
-    QScreen* onScreen = QGuiApplication::screenAt(QPoint(middle(left, right), middle(top, bottom)));
-    if (!onScreen) onScreen = screen();
-    const QRect frame = frameGeometry();
-    const QRect client = geometry();
-    const QRect available = onScreen ? onScreen->availableGeometry().adjusted(client.left() - frame.left(), client.top() - frame.top(),
-                                                                              client.right() - frame.right(),
-                                                                              client.bottom() - frame.bottom())
-                                     : QRect();
-    if (const std::optional<QRect> bounds = FitBounds(left, top, right, bottom, available)) setGeometry(*bounds);
-    if (ini.ReadBool(BoundsSection, QStringLiteral("Maximized"), false)) setWindowState(windowState() | Qt::WindowMaximized);
+
+    TIniFile ini(folder_ + QStringLiteral("windows.ini"));
+    std::optional<QRect> bounds;
+    const bool saved = ini.ReadBool(BoundsSection, QStringLiteral("Saved"), false);
+    if (saved)
+        bounds = fitted(ini.ReadInteger(BoundsSection, QStringLiteral("Left"), x()),
+                        ini.ReadInteger(BoundsSection, QStringLiteral("Top"), y()),
+                        ini.ReadInteger(BoundsSection, QStringLiteral("Right"), x() + width()),
+                        ini.ReadInteger(BoundsSection, QStringLiteral("Bottom"), y() + height()));
+    if (bounds) {
+        setGeometry(*bounds);
+    } else {
+        // No bounds stored, or stored bounds that are no rectangle: the design bounds, fitted
+        // onto the screen in the same way, so that a screen smaller than the design size holds
+        // the window whole. Bounds that fit already are left alone, and so is the placement of
+        // the window system.
+        const QRect design = geometry();
+        const std::optional<QRect> fit = fitted(design.left(), design.top(), design.left() + qint64{design.width()},
+                                                design.top() + qint64{design.height()});
+        if (fit && *fit != design) setGeometry(*fit);
+    }
+    if (saved && ini.ReadBool(BoundsSection, QStringLiteral("Maximized"), false))
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TformMain::saveBounds() {

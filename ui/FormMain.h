@@ -115,7 +115,8 @@ public:
 
     // The window's bounds as windows.ini keeps them (Right and Bottom one past the last pixel)
     // brought onto the available area of a screen: at most its size, moved inside it. None when
-    // they are no rectangle or there is no area, which leaves the window where it is.
+    // they are no rectangle or there is no area. The design bounds are fitted the same way when
+    // none are stored or the stored ones are no rectangle.
     static std::optional<QRect> FitBounds(qint64 left, qint64 top, qint64 right, qint64 bottom, const QRect& available);
 
     // The log pane's lines as the "Сохранить" button writes them (Windows-1251, CR LF).

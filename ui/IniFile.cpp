@@ -155,20 +155,32 @@ bool TIniFile::UpdateFile()
     if (info.isSymLink())
         target = info.exists() ? info.canonicalFilePath() : info.symLinkTarget();
     const QFileInfo existing(target);
+    // A file its user protected stays as it is: the rename below would replace it in any folder
+    // the user may write to.
+    if (IsWriteProtected(target)) {
+        error_ = FileWriteFailure(fileName_, QFileDevice::PermissionsError);
+        return false;
+    }
 
     // The new content goes into a file of the program's own name beside the old one, created
-    // afresh (never one that is there already) with the permissions new files get.
+    // afresh (never one that is there already) with the permissions new files get. Unbuffered:
+    // what a full disk refuses is not held back to be written again on closing.
     QFile file;
     for (int attempt = 0; attempt < 64 && !file.isOpen(); ++attempt) {
         file.setFileName(TemporaryName(target));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !file.exists())
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered) && !file.exists())
             break;
     }
     if (!file.isOpen()) {
         error_ = FileWriteFailure(fileName_, QFileDevice::OpenError);
         return false;
     }
-    auto discard = qScopeGuard([&] { file.remove(); });
+    // A failed write removes what it wrote at once. By name: QFile::remove() on the file itself
+    // gives up when closing it reports an error, as closing a file cut short by a full disk may.
+    auto discard = qScopeGuard([&] {
+        file.close();
+        QFile::remove(file.fileName());
+    });
     if (existing.exists())
         file.setPermissions(existing.permissions());
     const QByteArray bytes = ToText().toUtf8();

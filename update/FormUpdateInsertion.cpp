@@ -107,17 +107,24 @@ void TformUpdateInsertion::ReadHexFile(const QString& fileName) {
     }
     // The rows that the file fills are built first and shown in one pass: adding them one by
     // one would re-measure the table for every row.
-    showTable(readable ? ReadHexTable(lines) : THexTable(MinRows - 1));
+    const THexReading reading = readable ? ReadHexTable(lines) : THexReading{THexTable(MinRows - 1), {}, {}};
+    showTable(reading.Table);
     if (!readable) {
         imageFault_ = QStringLiteral("Не удалось прочитать файл %1.").arg(fileName);
         return;
     }
-    const THexImageCheck check = CheckHexImage(lines, 1);
-    imageFault_ = QString::fromStdString(check.Fault);
+    // The first line at fault counts: a record that is no record, or the one the reading
+    // stopped at.
+    const THexFault check = CheckHexRecords(lines, 1);
+    const bool stopped = reading.StopLine < lines.size();
+    const bool stopFirst = stopped && (check.FaultLine == 0 || reading.StopLine + 1 < static_cast<std::size_t>(check.FaultLine));
+    imageFault_ = stopFirst ? QStringLiteral("Строка %1: %2").arg(reading.StopLine + 1).arg(reading.StopReason)
+                            : QString::fromStdString(check.Fault);
 }
 
-TformUpdateInsertion::THexTable TformUpdateInsertion::ReadHexTable(const std::vector<std::string>& lines) {
-    THexTable table;
+TformUpdateInsertion::THexReading TformUpdateInsertion::ReadHexTable(const std::vector<std::string>& lines) {
+    THexReading reading;
+    THexTable& table = reading.Table;
     table.resize(MinRows - 1);
     std::size_t row = 0;  // index of the current row (table row 1 is index 0)
     int lastColumn = 0;   // the last filled byte column of the current row; 0 = none
@@ -125,7 +132,13 @@ TformUpdateInsertion::THexTable TformUpdateInsertion::ReadHexTable(const std::ve
         for (int c = lastColumn + 1; c <= ByteColumns; ++c) table[row].Cells[c - 1] = QStringLiteral("FF");
         lastColumn = ByteColumns;
     };
-    for (const std::string& raw : lines) {
+    auto stop = [&](std::size_t line, const std::string& address, const char* why) {
+        reading.StopLine = line;
+        reading.StopReason = QStringLiteral("запись данных по адресу %1 %2: таблица прошивки прочитана только до неё.")
+                                 .arg(QString::fromStdString(address).toUpper(), QString::fromUtf8(why));
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& raw = lines[i];
         table[0].Label = QStringLiteral("00000");
         // Without the ':': byte count (2), address (4), record type (2), data, checksum (2).
         const std::string line = raw.size() > 1 ? raw.substr(1) : std::string();
@@ -136,11 +149,22 @@ TformUpdateInsertion::THexTable TformUpdateInsertion::ReadHexTable(const std::ve
             rowOfRecord = static_cast<std::size_t>(HexFieldToInt(line.substr(2, 3)));
             offset = static_cast<int>(HexFieldToInt(line.substr(5, 1)));
         } catch (const EConvertError&) {
-            return table;  // unreadable: the rows stay as they are, the last one not padded
+            // Unreadable: the rows stay as they are, the last one not padded.
+            reading.StopLine = i;
+            reading.StopReason = QStringLiteral("адрес записи не шестнадцатеричный.");
+            return reading;
         }
+        const std::string address = line.substr(2, 4);
         // The record lies in the current row or begins the next one; anything else is a gap or
         // a step back, which stops the reading.
-        if (row != rowOfRecord && row + 1 != rowOfRecord) break;
+        if (rowOfRecord < row) {
+            stop(i, address, "лежит ниже уже прочитанных адресов");
+            break;
+        }
+        if (rowOfRecord > row + 1) {
+            stop(i, address, "оставляет пропуск в целую строку таблицы или больше");
+            break;
+        }
         if (row + 1 == rowOfRecord) {
             pad();
             ++row;
@@ -151,14 +175,21 @@ TformUpdateInsertion::THexTable TformUpdateInsertion::ReadHexTable(const std::ve
         const std::string data = line.size() > 10 ? line.substr(8, line.size() - 10) : std::string();
         const int bytes = static_cast<int>(data.size() / 2);
         // Records of a row come in ascending order, each within its row.
-        if (offset < lastColumn || offset + bytes > ByteColumns) break;
+        if (offset < lastColumn) {
+            stop(i, address, "начинается раньше конца предыдущей записи");
+            break;
+        }
+        if (offset + bytes > ByteColumns) {
+            stop(i, address, "выходит за конец строки таблицы из 16 байтов");
+            break;
+        }
         for (int c = lastColumn + 1; c <= offset; ++c) table[row].Cells[c - 1] = QStringLiteral("FF");
         for (int k = 0; k < bytes; ++k)
             table[row].Cells[offset + k] = QString::fromLatin1(data.substr(static_cast<std::size_t>(k) * 2, 2));
         lastColumn = std::max(lastColumn, offset + bytes);
     }
     pad();
-    return table;
+    return reading;
 }
 
 void TformUpdateInsertion::showTable(const THexTable& table) {

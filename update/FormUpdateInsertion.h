@@ -34,7 +34,11 @@ public:
     // whole for flashing.
     void ReadHexFile(const QString& fileName);
     // Why the file read last cannot be flashed (a Russian text naming the line and the fault);
-    // empty when it can, or when no file was read.
+    // empty when it can, or when no file was read. The table holds what the file places, and the
+    // flash writes the table: a file is refused only for what the table cannot show -- a line
+    // that is no well-formed record of a known type (a bad checksum, say), data beyond the first
+    // 64 KB, a data record the reading stopped at (out of place: a gap of a row or more, a step
+    // back, an overlap, or one that crosses its row's end), or no data at all.
     QString ImageFault() const { return imageFault_; }
 
     // The table: row count with the header row; a row's label; a byte cell (column 1 to 16).
@@ -61,8 +65,14 @@ private:
     // The byte rows from table row 1 on.
     using THexTable = std::vector<THexRow>;
 
-    // The rows that the reading rule fills from the file's lines.
-    static THexTable ReadHexTable(const std::vector<std::string>& lines);
+    // The rows that the reading rule fills from the file's lines, and where and why the reading
+    // stopped before the file's end.
+    struct THexReading {
+        THexTable Table;
+        std::size_t StopLine = static_cast<std::size_t>(-1);  // index of the line; -1: read to the end
+        QString StopReason;                                    // what is wrong with that line
+    };
+    static THexReading ReadHexTable(const std::vector<std::string>& lines);
     // Replaces the table's rows with these, in one pass.
     void showTable(const THexTable& table);
     void FormCreate();

@@ -80,6 +80,9 @@ TEST(WindowTextsFit, PanelPagesHoldTheirTexts) {
         s.zones[2][0] = '2';
     });
     TformMain& w = rig.Window();
+    // The design size, also where the test screen is narrower and the window started smaller.
+    w.resize(DesignSize);
+    QApplication::processEvents();
     ASSERT_EQ(w.size(), DesignSize);
     rig.Connect(2);
     ASSERT_TRUE(rig.RunPageCommand(&TformMain::tbtnReadAllClick, 60s));
@@ -227,6 +230,9 @@ private:
 TEST_P(DesktopLook, EventListsShowEveryItemWholeAndTheChosenOneAsTheirToolTip) {
     TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
     TformMain& w = rig.Window();
+    // The design size, also where the test screen is narrower and the window started smaller.
+    w.resize(DesignSize);
+    QApplication::processEvents();
     ASSERT_EQ(w.size(), DesignSize);
     ShowPage(w, "formZones");
     TformIncl* zones = w.CurrentPage();

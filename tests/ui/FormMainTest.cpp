@@ -41,11 +41,13 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -78,6 +80,39 @@ QString answerMessageBox(QString* text) {
     return {};
 }
 
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// The temporary files of the program's writes left in a folder.
+QStringList leftoverWrites(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.torvix-tmp-*")}, QDir::Files | QDir::Hidden);
+}
+
+// A file size limit for this process, as a nearly full disk sets one: a write past `bytes`
+// fails (SIGXFSZ ignored, so the write returns an error instead of ending the process).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    bool Active() const { return active_; }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+    bool active_ = false;
+};
 } // namespace
 
 TEST(MainWindow, FirstStartWithoutIniFiles) {
@@ -347,6 +382,59 @@ TEST(MainWindow, FailedWriteOfCurrentIniKeepsTheOldFileAndShowsTheMessage) {
     QDir(path).removeRecursively();
 }
 
+// A current.ini the user took the write permission from is kept as it is, permissions and all,
+// and the message says why it was not written. (Root may write any file: the permission bits
+// decide, not the right to write.)
+TEST(MainWindow, WriteProtectedCurrentIniIsKeptAndTheMessageSaysSo) {
+    auto rig = std::make_unique<TMainWindowRig>(DeviceEmulator::Kind::Panel, false);
+    const QString path = rig->Folder() + "current.ini";
+    rig->Window().close();
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Keep]\nValue=1\n");
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0444), 0);
+    rig->Restart();
+    QString text;
+    answerMessageBox(&text);
+    rig->Window().close();
+    EXPECT_EQ(text, QStringLiteral("Не удалось записать файл настроек current.ini: файл защищён от записи"));
+    EXPECT_EQ(fileBytes(path), QByteArray("[Keep]\nValue=1\n"));
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_THAT(leftoverWrites(rig->Folder()), ElementsAre());
+}
+
+// A disk that fills while current.ini is written: the old file stays whole, the message names
+// the file, and the cut-off temporary file is gone at once, not only at the next start.
+TEST(MainWindow, CurrentIniWriteOnAFullDiskLeavesNoTemporaryFile) {
+    auto rig = std::make_unique<TMainWindowRig>(DeviceEmulator::Kind::Panel, false);
+    const QString path = rig->Folder() + "current.ini";
+    rig->Window().close();
+    const qint64 pagesSize = QFileInfo(path).size();
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Keep]\nValue=1\n");
+    }
+    rig->Restart();
+    // Room for windows.ini and a part of the pages, not for all of them.
+    const rlim_t room = 1024;
+    ASSERT_GT(pagesSize, static_cast<qint64>(room) * 2);
+    QString text;
+    answerMessageBox(&text);
+    {
+        FileSizeLimit limit(room);
+        ASSERT_TRUE(limit.Active());
+        rig->Window().close();
+    }
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Не удалось записать файл настроек current.ini: "))) << text.toStdString();
+    EXPECT_EQ(fileBytes(path), QByteArray("[Keep]\nValue=1\n"));
+    EXPECT_THAT(leftoverWrites(rig->Folder()), ElementsAre());
+}
+
 TEST(MainWindow, StartRemovesOnlyTheProgramsOwnTemporaryFiles) {
     TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
     rig.Window().close();  // current.ini and windows.ini are written now
@@ -446,8 +534,10 @@ TEST(MainWindow, AboutWindowOpensOnce) {
 
 TEST(MainWindow, BoundsAreKeptInWindowsIni) {
     TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
-    EXPECT_EQ(rig.Window().size(), QSize(877, 721));  // the design size at the first start
     const QRect available = rig.Window().screen()->availableGeometry();
+    // The design size at the first start, as far as the screen holds it.
+    const QSize margins = rig.Window().frameGeometry().size() - rig.Window().size();
+    EXPECT_EQ(rig.Window().size(), QSize(877, 721).boundedTo(available.size() - margins));
     const QRect bounds(available.topLeft() + QPoint(40, 50), available.size() - QSize(100, 80));
     rig.Window().setGeometry(bounds);
     rig.Window().close();
@@ -548,6 +638,62 @@ TEST(MainWindow, StoredBoundsComeBackOnTheScreen) {
                                    saved.ReadInteger("formMainFormState", "Bottom", -1) - 1));
         EXPECT_TRUE(available.contains(written)) << written.width() << "x" << written.height();
         rig.Restart();
+    }
+}
+
+// A screen smaller than the design window (640 x 480 in a run of its own, the offscreen screen
+// of 800 x 800 otherwise): the first start, and stored bounds that are no rectangle, fit the
+// design window onto it, frame and all, as stored bounds are fitted, and save it back so.
+TEST(MainWindowOnASmallScreen, DefaultPlacementFitsTheScreen) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    const QRect available = rig.Window().screen()->availableGeometry();
+    ASSERT_TRUE(available.width() < 877 || available.height() < 721) << available.width() << "x" << available.height();
+    const auto expectOnTheScreen = [&] {
+        // The design size where the screen holds it, the screen's where it does not.
+        const QRect frame = rig.Window().frameGeometry();
+        const QSize margins = frame.size() - rig.Window().geometry().size();
+        EXPECT_TRUE(available.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_EQ(frame.size(), QSize(877, 721).boundedTo(available.size() - margins) + margins);
+        rig.Window().close();
+        TIniFile saved(rig.Folder() + "windows.ini");
+        const QRect written(QPoint(saved.ReadInteger("formMainFormState", "Left", -1), saved.ReadInteger("formMainFormState", "Top", -1)),
+                            QPoint(saved.ReadInteger("formMainFormState", "Right", -1) - 1,
+                                   saved.ReadInteger("formMainFormState", "Bottom", -1) - 1));
+        EXPECT_EQ(written, rig.Window().geometry());
+        EXPECT_TRUE(available.contains(written)) << written.x() << "," << written.y() << " " << written.width() << "x"
+                                                 << written.height();
+    };
+    {
+        SCOPED_TRACE("FirstStart");
+        ASSERT_FALSE(QFileInfo::exists(rig.Folder() + "windows.ini"));
+        expectOnTheScreen();
+    }
+    const struct {
+        const char* name;
+        const char* left;
+        const char* top;
+        const char* right;
+        const char* bottom;
+    } noRectangle[] = {
+        {"NoWidth", "100", "100", "100", "700"},
+        {"RightBeforeLeft", "900", "100", "100", "700"},
+        {"BottomBeforeTop", "100", "700", "900", "100"},
+    };
+    for (const auto& c : noRectangle) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile::remove(rig.Folder() + "windows.ini");
+            TIniFile ini(rig.Folder() + "windows.ini");
+            ini.WriteString("formMainFormState", "Left", c.left);
+            ini.WriteString("formMainFormState", "Top", c.top);
+            ini.WriteString("formMainFormState", "Right", c.right);
+            ini.WriteString("formMainFormState", "Bottom", c.bottom);
+            ini.WriteString("formMainFormState", "Maximized", "0");
+            ini.WriteString("formMainFormState", "Saved", "1");
+            ASSERT_TRUE(ini.UpdateFile());
+        }
+        rig.Restart();
+        expectOnTheScreen();
     }
 }
 

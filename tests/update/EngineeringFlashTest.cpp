@@ -189,7 +189,34 @@ TEST_P(RefusedFileTest, SendsNothingAndKeepsTheConnection) {
     delete answers.Exit.data();
 }
 
-INSTANTIATE_TEST_SUITE_P(EngineeringFlash, RefusedFileTest, ::testing::ValuesIn(hexrec::BadImages()),
+INSTANTIATE_TEST_SUITE_P(EngineeringFlash, RefusedFileTest, ::testing::ValuesIn(hexrec::BadImages(false)),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Files whose records the viewer places by their addresses but the offered update's boot loader
+// could not number (8-byte records, a first record at 0010, 4 bytes at offset 8): the panel
+// receives the viewer's rows as they stand, "FF" wherever the file gives no byte.
+class PlacedFileTest : public EngineeringFlashTest, public ::testing::WithParamInterface<hexrec::BadImage> {};
+
+TEST_P(PlacedFileTest, FlashesTheViewersRows) {
+    const hexrec::BadImage& file = GetParam();
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel);
+    rig.Connect(2);
+    const Rows rows = hexrec::Placed(file.lines);
+    ASSERT_EQ(rows.size(), 6u);
+    const auto commands = run(rig, writeLines(file.lines));
+
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(rig.LogLines().contains(WriteError));
+    // Row 5's group carries rows 5 and 6 (rows 7 and 8 are in the table but empty); the group of
+    // rows 1 to 4 goes last.
+    EXPECT_EQ(commands, (std::vector<std::string>{"BL", "EE", hexrec::Group(4, Slice(rows, 4, 6)),
+                                                  hexrec::Group(0, Slice(rows, 0, 4))}));
+    const BootState boot = rig.Emulator().Panel().boot;
+    EXPECT_TRUE(boot.completed);
+    EXPECT_EQ(boot.Image(), Flat(rows));
+}
+
+INSTANTIATE_TEST_SUITE_P(EngineeringFlash, PlacedFileTest, ::testing::ValuesIn(hexrec::BadImages(true)),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -83,12 +83,15 @@ inline std::string Group(int record, const std::vector<std::vector<uint8_t>>& ro
 
 namespace hexrec {
 
-// An image the whole-image check refuses, as record lines (no version line), and the index of
-// the line at fault among them (-1: the image as a whole, no single line).
+// An image the offered update's whole-image check refuses, as record lines (no version line),
+// and the index of the line at fault among them (-1: the image as a whole, no single line).
+// `viewerPlaces`: the HEX viewer places every byte of it by its address, so the engineering flash
+// takes it as the viewer shows it.
 struct BadImage {
     const char* name;
     std::vector<std::string> lines;
     int faultIndex;
+    bool viewerPlaces = false;
 };
 
 inline void PrintTo(const BadImage& image, std::ostream* os) { *os << image.name; }
@@ -101,19 +104,56 @@ inline std::vector<BadImage> BadImages() {
         return lines;
     };
     std::vector<BadImage> images;
-    auto add = [&](const char* name, int index, const std::function<void(std::vector<std::string>&)>& spoil) {
+    auto add = [&](const char* name, int index, const std::function<void(std::vector<std::string>&)>& spoil,
+                   bool viewerPlaces = false) {
         std::vector<std::string> lines = good();
         spoil(lines);
         lines.push_back(EndOfFile());
-        images.push_back({name, lines, index});
+        images.push_back({name, lines, index, viewerPlaces});
     };
     add("NonHexCharacter", 2, [](auto& l) { l[2][15] = 'G'; });
     add("TruncatedLine", 3, [](auto& l) { l[3].resize(l[3].size() - 7); });
-    add("EightByteRecord", 4, [](auto& l) { l[4] = Record(0x40, Bytes(8, 4)); });
     add("BadChecksum", 1, [](auto& l) { l[1].back() = l[1].back() == '0' ? '1' : '0'; });
     add("AddressGap", 5, [](auto& l) { l[5] = Record(0x60, Bytes(16, 5)); });
+    add("UnknownRecordType", 3, [](auto& l) { l.insert(l.begin() + 3, Record(0, {0x01}, 6)); });
+    // An extended linear address of 0001: the rows after it lie beyond the first 64 KB.
+    add("DataBeyond64KB", 6, [](auto& l) {
+        l.push_back(Record(0, {0x00, 0x01}, 4));
+        l.push_back(Record(0, Bytes(16, 6)));
+    });
+    // Records the boot loader of the offered update cannot number, which the viewer places.
+    add("EightByteRecord", 4, [](auto& l) { l[4] = Record(0x40, Bytes(8, 4)); }, true);
+    add("FirstRecordAt0010", 0, [](auto& l) { l.erase(l.begin()); }, true);
+    add("FourBytesAtOffset8", 2, [](auto& l) { l[2] = Record(0x28, {0xAA, 0xBB, 0xCC, 0xDD}); }, true);
     images.push_back({"NoDataRecords", {EndOfFile()}, -1});
     return images;
+}
+
+// The images of BadImages() whose `viewerPlaces` is `places`.
+inline std::vector<BadImage> BadImages(bool places) {
+    std::vector<BadImage> images;
+    for (const BadImage& image : BadImages())
+        if (image.viewerPlaces == places) images.push_back(image);
+    return images;
+}
+
+// The bytes of the data records placed by their addresses, 16 to a row, from address 0 to the
+// end of the last row that holds one; 0xFF where no record gives a byte.
+inline ByteRows Placed(const std::vector<std::string>& lines) {
+    auto byteAt = [](const std::string& line, std::size_t k) {
+        return static_cast<uint8_t>(std::stoi(line.substr(1 + 2 * k, 2), nullptr, 16));
+    };
+    std::vector<uint8_t> flash;
+    for (const std::string& line : lines) {
+        if (byteAt(line, 3) != 0) continue;  // data records only
+        const std::size_t count = byteAt(line, 0);
+        const std::size_t address = byteAt(line, 1) * 256u + byteAt(line, 2);
+        if (flash.size() < (address + count + 15) / 16 * 16) flash.resize((address + count + 15) / 16 * 16, 0xFF);
+        for (std::size_t k = 0; k < count; ++k) flash[address + k] = byteAt(line, 4 + k);
+    }
+    ByteRows rows;
+    for (std::size_t r = 0; r < flash.size(); r += 16) rows.emplace_back(flash.begin() + static_cast<long>(r), flash.begin() + static_cast<long>(r + 16));
+    return rows;
 }
 
 }  // namespace hexrec

@@ -113,6 +113,83 @@ INSTANTIATE_TEST_SUITE_P(
         ViewerCase{"NoDataRecords", {hexrec::EndOfFile()}, table({"00000|" + ff(16)})}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What the viewer tells the engineering flash about a file: nothing for a file whose bytes its
+// table places, whatever the records' lengths and addresses; the line and the fault for a
+// record it cannot place or that is no record.
+struct FaultCase {
+    const char* name;
+    std::vector<std::string> lines;
+    int faultLine;       // 0: taken; -1: refused as a whole
+    const char* naming;  // words the message must hold
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class HexViewerFaultTest : public ::testing::TestWithParam<FaultCase>, public WithQtApp {};
+
+std::vector<std::string> fullRows(int count, int from = 0) {
+    std::vector<std::string> lines;
+    for (int r = from; r < from + count; ++r) lines.push_back(Record(r * 16, Bytes(16, r)));
+    return lines;
+}
+
+// The record line with its checksum digits replaced, so that the sum no longer comes to 0.
+std::string badChecksum(std::string line) {
+    line.replace(line.size() - 2, 2, line.substr(line.size() - 2) == "00" ? "01" : "00");
+    return line;
+}
+
+std::vector<std::string> plus(std::vector<std::string> lines, const std::vector<std::string>& more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+}
+
+TEST_P(HexViewerFaultTest, NamesWhatTheTableCannotShow) {
+    const FaultCase& c = GetParam();
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("fw.hex")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (const std::string& line : c.lines) file.write((line + "\r\n").c_str());
+    file.close();
+    TformUpdateInsertion viewer;
+    viewer.ReadHexFile(file.fileName());
+    const QString fault = viewer.ImageFault();
+    if (c.faultLine == 0) {
+        EXPECT_TRUE(fault.isEmpty()) << fault.toStdString();
+        return;
+    }
+    if (c.faultLine > 0) {
+        EXPECT_TRUE(fault.startsWith(QStringLiteral("Строка %1: ").arg(c.faultLine))) << fault.toStdString();
+    }
+    EXPECT_TRUE(fault.contains(QString::fromUtf8(c.naming))) << fault.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HexViewer, HexViewerFaultTest,
+    ::testing::Values(
+        FaultCase{"EightByteRecords",
+                  {Record(0x00, Bytes(8, 0)), Record(0x08, Bytes(8, 1)), Record(0x10, Bytes(8, 2)), hexrec::EndOfFile()},
+                  0, ""},
+        FaultCase{"FirstRecordAt0010", plus(fullRows(3, 1), {hexrec::EndOfFile()}), 0, ""},
+        FaultCase{"FourBytesAtOffset8", {Record(0x0008, {0xAA, 0xBB, 0xCC, 0xDD}), hexrec::EndOfFile()}, 0, ""},
+        FaultCase{"CompilerFraming",
+                  plus({":020000040000FA"}, plus(fullRows(2), {Record(0, {0, 0, 1, 0}, 5), hexrec::EndOfFile()})), 0, ""},
+        FaultCase{"GapOfARow", plus(fullRows(2), {Record(0x30, Bytes(16, 3))}), 3, "по адресу 0030 оставляет пропуск"},
+        FaultCase{"FirstRecordAt0020", {Record(0x20, Bytes(16, 2))}, 1, "по адресу 0020 оставляет пропуск"},
+        FaultCase{"StepBack", plus(fullRows(2), {Record(0x00, Bytes(16, 9))}), 3, "по адресу 0000 лежит ниже"},
+        FaultCase{"Overlap", {Record(0x00, {1, 2, 3}), Record(0x02, {9})}, 2, "по адресу 0002 начинается раньше конца"},
+        FaultCase{"CrossesTheRow", {Record(0x08, Bytes(16, 0))}, 1, "по адресу 0008 выходит за конец строки"},
+        FaultCase{"BadChecksum", plus(fullRows(1), {badChecksum(Record(0x10, Bytes(16, 1)))}), 2,
+                  "контрольная сумма"},
+        FaultCase{"UnknownRecordType", plus(fullRows(1), {Record(0, {0x01}, 6)}), 2, "тип записи 06"},
+        FaultCase{"ExtendedAddress0001", plus(fullRows(1), {Record(0, {0x00, 0x01}, 4), Record(0, Bytes(16, 5))}), 2,
+                  "64 КБ"},
+        // Data past 64 KB without an address record: its addresses start again from 0.
+        FaultCase{"AddressesStartAgainPast64KB", plus(fullRows(4096), {Record(0x0000, Bytes(16, 7))}), 4097,
+                  "по адресу 0000 лежит ниже"},
+        FaultCase{"NoDataRecords", {hexrec::EndOfFile()}, -1, "нет ни одной записи данных"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(HexViewerTest, TableGrowsWithTheFileAndShrinksForTheNext) {
     std::vector<std::string> lines;
     for (int r = 0; r < 20; ++r) lines.push_back(Record(r * 16, Bytes(16, r)));
