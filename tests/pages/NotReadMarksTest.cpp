@@ -56,23 +56,20 @@ TEST(ReadShowsTheDevice, ZoneExitDelaysFollowThePartitionsRead) {
         s.partitions = {"110000014", "110000028", "11000003C", "110000001", "110000001", "110000001"};
         s.zones = {"01113000", "01213000", "01313000", "01113000", "01213000", "01313000"};
     });
-    d.Run(&TformMain::tbtnReadAllClick);
-    const std::vector<QString> expected{"020", "040", "060", "020", "040", "060"};
-    for (int loop = 1; loop <= 6; ++loop) {
-        SCOPED_TRACE(loop);
-        EXPECT_EQ(d.ZEdit("meIN", loop)->text(), expected[static_cast<std::size_t>(loop - 1)]);
-    }
-
+    // Each read shows on the zones page the exit delays of the partitions it read.
+    auto expectExitDelays = [&](const std::vector<QString>& expected) {
+        d.Run(&TformMain::tbtnReadAllClick);
+        for (int loop = 1; loop <= 6; ++loop) {
+            SCOPED_TRACE(loop);
+            EXPECT_EQ(d.ZEdit("meIN", loop)->text(), expected[static_cast<std::size_t>(loop - 1)]);
+        }
+    };
+    expectExitDelays({"020", "040", "060", "020", "040", "060"});
     // Another panel with other delays: the zones page follows it too.
     d.Emu().UpdatePanel([](PanelState& s) {
         s.partitions = {"110000005", "11000000A", "11000000F", "110000001", "110000001", "110000001"};
     });
-    d.Run(&TformMain::tbtnReadAllClick);
-    const std::vector<QString> next{"005", "010", "015", "005", "010", "015"};
-    for (int loop = 1; loop <= 6; ++loop) {
-        SCOPED_TRACE(loop);
-        EXPECT_EQ(d.ZEdit("meIN", loop)->text(), next[static_cast<std::size_t>(loop - 1)]);
-    }
+    expectExitDelays({"005", "010", "015", "005", "010", "015"});
 }
 
 // A refused programming code: the field keeps what it showed, marked, and no write sends it,

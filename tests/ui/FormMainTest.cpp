@@ -552,6 +552,31 @@ TEST(MainWindow, BoundsAreKeptInWindowsIni) {
 
 // Stored bounds against the available area of a screen, without a screen: size at most the
 // area's, position inside it; bounds that are no rectangle are not used.
+
+namespace {
+
+// Bounds of the main window stored in windows.ini as the window keeps them (Right and Bottom one
+// past the last pixel), not maximized.
+bool StoreBounds(const QString& folder, const char* left, const char* top, const char* right, const char* bottom) {
+    TIniFile ini(folder + "windows.ini");
+    ini.WriteString("formMainFormState", "Left", left);
+    ini.WriteString("formMainFormState", "Top", top);
+    ini.WriteString("formMainFormState", "Right", right);
+    ini.WriteString("formMainFormState", "Bottom", bottom);
+    ini.WriteString("formMainFormState", "Maximized", "0");
+    ini.WriteString("formMainFormState", "Saved", "1");
+    return ini.UpdateFile();
+}
+
+QRect StoredBounds(const QString& folder) {
+    TIniFile saved(folder + "windows.ini");
+    return QRect(QPoint(saved.ReadInteger("formMainFormState", "Left", -1), saved.ReadInteger("formMainFormState", "Top", -1)),
+                 QPoint(saved.ReadInteger("formMainFormState", "Right", -1) - 1,
+                        saved.ReadInteger("formMainFormState", "Bottom", -1) - 1));
+}
+
+}  // namespace
+
 TEST(MainWindowBounds, StoredBoundsAreFittedIntoTheAvailableArea) {
     const QRect screen1280(0, 0, 1280, 1024);
     const QRect screen800(0, 0, 800, 600);
@@ -612,16 +637,7 @@ TEST(MainWindow, StoredBoundsComeBackOnTheScreen) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         rig.Window().close();
-        {
-            TIniFile ini(rig.Folder() + "windows.ini");
-            ini.WriteString("formMainFormState", "Left", c.left);
-            ini.WriteString("formMainFormState", "Top", c.top);
-            ini.WriteString("formMainFormState", "Right", c.right);
-            ini.WriteString("formMainFormState", "Bottom", c.bottom);
-            ini.WriteString("formMainFormState", "Maximized", "0");
-            ini.WriteString("formMainFormState", "Saved", "1");
-            ASSERT_TRUE(ini.UpdateFile());
-        }
+        ASSERT_TRUE(StoreBounds(rig.Folder(), c.left, c.top, c.right, c.bottom));
         rig.Restart();
         const QRect frame = rig.Window().frameGeometry();
         EXPECT_TRUE(available.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
@@ -632,10 +648,7 @@ TEST(MainWindow, StoredBoundsComeBackOnTheScreen) {
         }
 
         rig.Window().close();
-        TIniFile saved(rig.Folder() + "windows.ini");
-        const QRect written(QPoint(saved.ReadInteger("formMainFormState", "Left", -1), saved.ReadInteger("formMainFormState", "Top", -1)),
-                            QPoint(saved.ReadInteger("formMainFormState", "Right", -1) - 1,
-                                   saved.ReadInteger("formMainFormState", "Bottom", -1) - 1));
+        const QRect written = StoredBounds(rig.Folder());
         EXPECT_TRUE(available.contains(written)) << written.width() << "x" << written.height();
         rig.Restart();
     }
@@ -655,10 +668,7 @@ TEST(MainWindowOnASmallScreen, DefaultPlacementFitsTheScreen) {
         EXPECT_TRUE(available.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
         EXPECT_EQ(frame.size(), QSize(877, 721).boundedTo(available.size() - margins) + margins);
         rig.Window().close();
-        TIniFile saved(rig.Folder() + "windows.ini");
-        const QRect written(QPoint(saved.ReadInteger("formMainFormState", "Left", -1), saved.ReadInteger("formMainFormState", "Top", -1)),
-                            QPoint(saved.ReadInteger("formMainFormState", "Right", -1) - 1,
-                                   saved.ReadInteger("formMainFormState", "Bottom", -1) - 1));
+        const QRect written = StoredBounds(rig.Folder());
         EXPECT_EQ(written, rig.Window().geometry());
         EXPECT_TRUE(available.contains(written)) << written.x() << "," << written.y() << " " << written.width() << "x"
                                                  << written.height();
@@ -681,17 +691,8 @@ TEST(MainWindowOnASmallScreen, DefaultPlacementFitsTheScreen) {
     };
     for (const auto& c : noRectangle) {
         SCOPED_TRACE(c.name);
-        {
-            QFile::remove(rig.Folder() + "windows.ini");
-            TIniFile ini(rig.Folder() + "windows.ini");
-            ini.WriteString("formMainFormState", "Left", c.left);
-            ini.WriteString("formMainFormState", "Top", c.top);
-            ini.WriteString("formMainFormState", "Right", c.right);
-            ini.WriteString("formMainFormState", "Bottom", c.bottom);
-            ini.WriteString("formMainFormState", "Maximized", "0");
-            ini.WriteString("formMainFormState", "Saved", "1");
-            ASSERT_TRUE(ini.UpdateFile());
-        }
+        QFile::remove(rig.Folder() + "windows.ini");
+        ASSERT_TRUE(StoreBounds(rig.Folder(), c.left, c.top, c.right, c.bottom));
         rig.Restart();
         expectOnTheScreen();
     }
