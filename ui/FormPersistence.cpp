@@ -8,10 +8,12 @@
 #include <QSpinBox>
 #include <QVariant>
 
+#include "engine/Conversions.h"
 #include "engine/PageCaptions.h"
 #include "link/ConvertError.h"
 #include "ui/FormIncl.h"
 #include "ui/IniFile.h"
+#include "ui/InputController.h"
 #include "ui/KeyProtection.h"
 
 namespace {
@@ -105,6 +107,32 @@ bool isFourDigits(const QString& text)
     return digits.match(text).hasMatch();
 }
 
+// Says in the log pane that the stored value of a control was not taken, and why; the control
+// keeps what it showed.
+void reportRefused(const TIniFile& ini, const TformIncl& form, const QWidget* w, const QString& value,
+                   const QString& why)
+{
+    form.ReportRefused(ini, QStringLiteral("%1 = %2 не загружено (страница «%3»): %4; значение на странице оставлено без изменений")
+                                .arg(w->objectName(), QuotedValue(value), PageCaption(form.objectName()), why));
+}
+
+// Loads an edit. A stored value the field cannot show as it stands (longer than the field, or
+// with characters its key filter never lets in) is not cut or changed into another value: the
+// field keeps its text and the log pane says so.
+void loadEdit(const TIniFile& ini, const QString& section, TformIncl& form, QLineEdit* edit)
+{
+    QString text;
+    if (!storedText(ini, section, edit, text)) {
+        edit->setText(hintOf(edit));
+        return;
+    }
+    const QString why = TInputController::WhyNotHeld(*edit, text);
+    if (why.isEmpty())
+        edit->setText(text);
+    else
+        reportRefused(ini, form, edit, text, why);
+}
+
 // Loads a masked edit. A key or code takes only a stored value of four decimal digits (for a
 // master key also a protected value that unprotects to them): anything else would show as
 // digits the user never chose ("abcd" as 0000, "1A2B" as 0012) and go to the device with the
@@ -115,8 +143,14 @@ void loadMaskedEdit(const TIniFile& ini, const QString& section, TformIncl& form
     const bool stored = storedText(ini, section, edit, text);
     const QString name = fourDigitsName(edit);
     if (name.isEmpty()) {
-        if (stored)
+        if (!stored)
+            return;
+        // What the mask would drop or cut ("1234" in three digits, letters) is not taken.
+        const QString why = TInputController::WhyNotHeld(*edit, text);
+        if (why.isEmpty())
             edit->setText(text);
+        else
+            reportRefused(ini, form, edit, text, why);
         return;
     }
     if (!ini.ValueExists(section, edit->objectName()))
@@ -127,6 +161,11 @@ void loadMaskedEdit(const TIniFile& ini, const QString& section, TformIncl& form
     }
     form.LogLine(QStringLiteral("Не загружено (страница «%1»): %2 — значение в файле не принято (нужны четыре цифры), поле оставлено без изменений")
                      .arg(PageCaption(form.objectName()), name));
+}
+
+bool loadedByPage(const QWidget* w)
+{
+    return w->property("loadedByPage").toBool();
 }
 
 void writeText(TIniFile& ini, const QString& section, const QWidget* w, const QString& text)
@@ -204,13 +243,14 @@ void LoadFormFromIni(const TIniFile& ini, TformIncl& form)
 {
     const QString section = form.objectName();
     for (QWidget* w : form.Controls()) {
+        if (loadedByPage(w))
+            continue;
         const QString key = w->objectName();
         QString text;
         int number = 0;
         switch (kindOf(w)) {
         case Kind::Edit:
-            static_cast<QLineEdit*>(w)->setText(storedText(ini, section, w, text) ? text
-                                                                                  : hintOf(w));
+            loadEdit(ini, section, form, static_cast<QLineEdit*>(w));
             break;
         case Kind::MaskedEdit:
             loadMaskedEdit(ini, section, form, static_cast<QLineEdit*>(w));
@@ -233,13 +273,32 @@ void LoadFormFromIni(const TIniFile& ini, TformIncl& form)
             break;
         }
         case Kind::DropDown:
-            static_cast<QComboBox*>(w)->setCurrentIndex(
-                ini.TryReadInteger(section, key, number) ? number : 0);
+            LoadDropDown(ini, form, static_cast<QComboBox*>(w));
             break;
         case Kind::Other:
             break;
         }
     }
+}
+
+void LoadDropDown(const TIniFile& ini, TformIncl& form, QComboBox* list)
+{
+    const QString section = form.objectName();
+    int number = 0;
+    if (!ini.TryReadInteger(section, list->objectName(), number)) {
+        list->setCurrentIndex(0);
+        return;
+    }
+    // -1 is how a list without a selection is stored; any other number names an item, which
+    // the list must have. An item number beyond the list would leave it without a selection,
+    // and the next write would send what that means to the device (a loop without a partition).
+    if (number >= -1 && number < list->count()) {
+        list->setCurrentIndex(number);
+        return;
+    }
+    reportRefused(ini, form, list, ini.ReadString(section, list->objectName(), QString()),
+                  list->count() > 0 ? QStringLiteral("в списке нет элемента с таким номером (номера от 0 до %1)").arg(list->count() - 1)
+                                    : QStringLiteral("список пуст"));
 }
 
 void ClearFormValues(TformIncl& form)
