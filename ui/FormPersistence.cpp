@@ -116,21 +116,26 @@ void reportRefused(const TIniFile& ini, const TformIncl& form, const QWidget* w,
                                 .arg(w->objectName(), QuotedValue(value), PageCaption(form.objectName()), why));
 }
 
-// Loads an edit. A stored value the field cannot show as it stands (longer than the field, or
-// with characters its key filter never lets in) is not cut or changed into another value: the
-// field keeps its text and the log pane says so.
-void loadEdit(const TIniFile& ini, const QString& section, TformIncl& form, QLineEdit* edit)
+// Shows a stored value in an edit or masked edit. A value the field cannot show as it stands
+// (longer than the field, with characters its key filter or mask never lets in) is not cut or
+// changed into another value: the field keeps its text and the log pane says so.
+void setStoredText(const TIniFile& ini, TformIncl& form, QLineEdit* edit, const QString& text)
 {
-    QString text;
-    if (!storedText(ini, section, edit, text)) {
-        edit->setText(hintOf(edit));
-        return;
-    }
     const QString why = TInputController::WhyNotHeld(*edit, text);
     if (why.isEmpty())
         edit->setText(text);
     else
         reportRefused(ini, form, edit, text, why);
+}
+
+// Loads an edit: the stored value, or the hint when the key is absent.
+void loadEdit(const TIniFile& ini, const QString& section, TformIncl& form, QLineEdit* edit)
+{
+    QString text;
+    if (storedText(ini, section, edit, text))
+        setStoredText(ini, form, edit, text);
+    else
+        edit->setText(hintOf(edit));
 }
 
 // Loads a masked edit. A key or code takes only a stored value of four decimal digits (for a
@@ -143,14 +148,8 @@ void loadMaskedEdit(const TIniFile& ini, const QString& section, TformIncl& form
     const bool stored = storedText(ini, section, edit, text);
     const QString name = fourDigitsName(edit);
     if (name.isEmpty()) {
-        if (!stored)
-            return;
-        // What the mask would drop or cut ("1234" in three digits, letters) is not taken.
-        const QString why = TInputController::WhyNotHeld(*edit, text);
-        if (why.isEmpty())
-            edit->setText(text);
-        else
-            reportRefused(ini, form, edit, text, why);
+        if (stored)
+            setStoredText(ini, form, edit, text);  // not "1234" cut to three digits, nor letters dropped
         return;
     }
     if (!ini.ValueExists(section, edit->objectName()))
