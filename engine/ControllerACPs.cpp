@@ -12,7 +12,6 @@
 
 #include <QStringList>
 
-#include <algorithm>
 #include <array>
 
 namespace {
@@ -130,19 +129,17 @@ void TController::WriteACPs()
         std::array<int, 5> codes{};
         std::array<bool, 5> send{};
         for (size_t i = 0; i < codes.size(); ++i) {
-            // A text that is no resistance is left out, as the panel has it: read as 0 it would
-            // go out as an open loop.
-            const QString text = snap.Text(Named(kSecurityEdits[i], n));
-            const std::optional<int32_t> code = ParseAdcText(text);
+            // A text that is no resistance (no number, negative, infinite) is left out, as the
+            // panel has it: read as 0 it would go out as an open loop, "-0,5" as a code beyond
+            // every threshold.
+            QString why;
+            const std::optional<int32_t> code = ThresholdCode(snap.Text(Named(kSecurityEdits[i], n)), why);
             send[i] = code.has_value();
             if (!code) {
-                ReportNotWritten(page, QStringLiteral("порог %1 шлейфа АЦП %2").arg(i + 1).arg(n),
-                                 QStringLiteral("«%1» не является числом").arg(text));
+                ReportNotWritten(page, QStringLiteral("порог %1 шлейфа АЦП %2").arg(i + 1).arg(n), why);
                 continue;
             }
-            // A code outside what three hexadecimal digits carry (a text planted in a settings
-            // file) is held at the nearest end, so the command keeps its format.
-            codes[i] = std::clamp(*code, 0, 0xFFF);
+            codes[i] = *code;
         }
         Dev->WriteLoopThresholds(static_cast<uint8_t>(n), codes, send);  // every loop is written
     }

@@ -31,14 +31,13 @@ QString AdcToText(int32_t code)
     return text.replace(u'.', QLocale().decimalPoint());
 }
 
-std::optional<int32_t> ParseAdcText(const QString& text)
+namespace {
+
+// The resistance a text other than "0,47" and "обрыв" gives, in kOhm; the empty text is 0.
+// Either separator is a decimal one: the text is read in the C locale, where blanks and group
+// separators make no number.
+std::optional<double> ResistanceValue(const QString& text)
 {
-    if (text == QStringLiteral("0,47"))
-        return 1023;
-    if (text.contains(QStringLiteral("обрыв")))
-        return 0;
-    // Either separator is a decimal one: the text is read in the C locale, where blanks and
-    // group separators make no number.
     QString number = text.trimmed();
     if (number.isEmpty())
         number = QStringLiteral("0");
@@ -48,7 +47,26 @@ std::optional<int32_t> ParseAdcText(const QString& text)
     const double value = QLocale::c().toDouble(number, &ok);
     if (!ok)
         return std::nullopt;
-    const long double code = RoundHalfEven(Scale / (value + Offset));
+    return value;
+}
+
+bool IsFixedAdcText(const QString& text)
+{
+    return text == QStringLiteral("0,47") || text.contains(QStringLiteral("обрыв"));
+}
+
+}  // namespace
+
+std::optional<int32_t> ParseAdcText(const QString& text)
+{
+    if (text == QStringLiteral("0,47"))
+        return 1023;
+    if (text.contains(QStringLiteral("обрыв")))
+        return 0;
+    const std::optional<double> value = ResistanceValue(text);
+    if (!value)
+        return std::nullopt;
+    const long double code = RoundHalfEven(Scale / (*value + Offset));
     if (!std::isfinite(code) || code < std::numeric_limits<int32_t>::min()
         || code > std::numeric_limits<int32_t>::max())
         return std::nullopt;
@@ -58,6 +76,22 @@ std::optional<int32_t> ParseAdcText(const QString& text)
 int32_t TextToAdc(const QString& text)
 {
     return ParseAdcText(text).value_or(0);
+}
+
+std::optional<int32_t> ThresholdCode(const QString& text, QString& why)
+{
+    if (!IsFixedAdcText(text)) {
+        const std::optional<double> value = ResistanceValue(text);
+        if (!value) {
+            why = QStringLiteral("%1 не является числом").arg(QuotedValue(text));
+            return std::nullopt;
+        }
+        if (!std::isfinite(*value) || *value < 0) {
+            why = QStringLiteral("%1 не является сопротивлением (нужно конечное число не меньше 0)").arg(QuotedValue(text));
+            return std::nullopt;
+        }
+    }
+    return ParseAdcText(text);
 }
 
 QString DurationText(uint32_t seconds)

@@ -18,6 +18,12 @@ std::optional<int32_t> ParseAdcText(const QString& text);
 // ParseAdcText, with 0 for a text that gives no code (what the page's sliders show for it).
 int32_t TextToAdc(const QString& text);
 
+// The code a threshold text is written to the panel as: that of ParseAdcText for a resistance
+// of 0 kOhm or more ("0,47", "обрыв" and the empty text included). Nothing for a text that is
+// no number, and for a negative or infinite resistance, which would go out as a code of
+// another meaning ("-1" and "inf" as an open loop); `why` then says so for the log pane.
+std::optional<int32_t> ThresholdCode(const QString& text, QString& why);
+
 // Seconds as days, hours, minutes and seconds, starting at the first non-zero unit, each
 // number followed by its unit between blanks: 3600 gives "1 ч 0 мин 0 сек ".
 QString DurationText(uint32_t seconds);

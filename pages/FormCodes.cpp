@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "pages/LoopRules.h"
+#include "ui/InputController.h"
 
 #include <array>
 
@@ -42,7 +43,7 @@ QLabel* heading(const QString& text, QWidget* parent)
 QLineEdit* codeEdit(const QString& name, const char* hint, QWidget* parent)
 {
     auto* edit = Named(new QLineEdit(parent), name, hint);
-    edit->setInputMask(kCodeMask);
+    TInputController::Masked(edit, kCodeMask);
     edit->setText(QString::fromUtf8(hint));
     edit->setAlignment(Qt::AlignCenter);
     edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);

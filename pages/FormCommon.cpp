@@ -58,9 +58,10 @@ TformCommon::TformCommon(QWidget* parent) : TformIncl(QStringLiteral("formCommon
     setWindowTitle(kCaption);
     buildControls();
 
-    // Typed characters of the object number pass the hexadecimal filter: the digits-only
-    // filter installed first is switched over at every key-down, before the character arrives.
-    TInputController::DigitsOnly(etObjN);
+    // Typed characters of the object number pass the hexadecimal filter, which every key-down
+    // installs again before the character arrives. It is the field's filter from the start, so
+    // that a paste or a value from a file is held to what typing gives.
+    TInputController::HexDigitsOnly(etObjN);
     etObjN->installEventFilter(this);
     connect(etObjN, &QLineEdit::textChanged, this, [this](const QString& text) {
         const QString upper = text.toUpper();
@@ -130,7 +131,7 @@ void TformCommon::buildControls()
     meMasterKey->setProperty("hint", defaultKey);
     meMasterKey->setProperty("protectedKey", true);  // kept protected in current.ini
     meMasterKey->setProperty("fourDigits", QStringLiteral("мастер-ключ"));
-    meMasterKey->setInputMask(kKeyMask);
+    TInputController::Masked(meMasterKey, kKeyMask);
     meMasterKey->setText(defaultKey);
     meMasterKey->setMaximumWidth(80);
 

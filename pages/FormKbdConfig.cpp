@@ -40,7 +40,8 @@ TFormKbdConfig::TFormKbdConfig(TformKbds* page) : QDialog(page), page_(page) {
     Edit1->setMaxLength(4);
     Edit1->setFixedWidth(80);
     TInputController::HexDigitsOnly(Edit1);
-    // Pasting and dropping pass no key filter; the validator keeps them to hexadecimal digits too.
+    // Text that comes without a key press (an input method's) passes no key filter; the validator
+    // keeps it to hexadecimal digits too.
     Edit1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,4}")), Edit1));
     Label1->setBuddy(Edit1);
     connect(Edit1, &QLineEdit::textChanged, this, [this](const QString& text) {

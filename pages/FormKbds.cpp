@@ -92,6 +92,7 @@ void TformKbds::buildControls() {
     etKBSNum->setObjectName(QStringLiteral("etKBSNum"));
     etKBSNum->setProperty("hint", QStringLiteral("0"));
     etKBSNum->setMaxLength(3);
+    etKBSNum->setProperty("loadedByPage", true);  // the count and the list load together
     etKBSNum->setEnabled(false);
     etKBSNum->setFixedWidth(48);
     etKBSNum->setText(QStringLiteral("0"));
@@ -200,15 +201,22 @@ void TformKbds::ClearPage() {
 
 void TformKbds::LoadFromIni(TIniFile& ini) {
     TformIncl::LoadFromIni(ini);
+    // The count says which rows of the file are entries. A count the field cannot hold (no
+    // number, beyond the list, longer than the field) leaves the count and the list as the page
+    // showed them: neither a cut number nor one held at the list's end stands for the file's.
+    const QString countText = ini.ValueExists(objectName(), etKBSNum->objectName())
+                                  ? ini.ReadString(objectName(), etKBSNum->objectName(), QString())
+                                  : etKBSNum->property("hint").toString();
+    int count = 0;
+    if (!DecimalCount(countText, count) || count < 0 || count > MaxEntries || countText.size() > etKBSNum->maxLength()) {
+        ReportRefused(ini, QStringLiteral("количество Торвикс %1 не загружено: нужно число от 0 до %2; количество и номера "
+                                          "на странице оставлены без изменений")
+                               .arg(QuotedValue(countText), QString::number(MaxEntries)));
+        return;
+    }
     // The entries are the rows up to the count. Each must be a network number as the module
     // takes it; any other is left out, so the entries after it move up and the count is that
     // of the entries kept. Rows beyond the count are no entries and load as they stand.
-    int count = 0;
-    if (!DecimalCount(etKBSNum->text(), count) || count < 0 || count > MaxEntries) {
-        ReportRefused(ini, QStringLiteral("количество Торвикс %1 не загружено: нужно число от 0 до %2")
-                               .arg(QuotedValue(etKBSNum->text()), QString::number(MaxEntries)));
-        count = Count();
-    }
     QStringList entries;
     for (int r = 1; r <= count; ++r) {
         const QString text = ini.ReadString(KbdSection, QString::number(r), EmptyEntry);

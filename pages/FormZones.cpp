@@ -15,6 +15,7 @@
 #include "engine/MsgFile.h"
 #include "pages/LoopRules.h"
 #include "pages/ThreeDigitEdit.h"
+#include "ui/FormPersistence.h"
 #include "ui/IniFile.h"
 #include "ui/TextFit.h"
 
@@ -136,6 +137,7 @@ void TformZones::buildControls()
         cbAdemco[i]->setMinimumContentsLength(10);
         cbAdemco[i]->setMinimumWidth(ComboWidthFor(cbAdemco[i], {cbAdemco[i]->property("hint").toString()}));
         connect(cbAdemco[i], &QComboBox::currentTextChanged, cbAdemco[i], &QWidget::setToolTip);
+        cbAdemco[i]->setProperty("loadedByPage", true);  // with the event code kept beside it
         grid->addWidget(cbAdemco[i], i + 2, Ademco);
     }
     for (int i = 0; i < LoopCount; ++i) {
@@ -206,20 +208,26 @@ int TformZones::UnlistedEventItem(int loop, const QString& code)
 void TformZones::LoadFromIni(TIniFile& ini)
 {
     TformIncl::LoadFromIni(ini);
+    // The event lists load here: an event code kept beside the list position decides the item
+    // (the position may name the code's own item, which the list gets only now); without one,
+    // or with one that is no code, the position does.
     const QString section = objectName();
     for (int loop = 1; loop <= LoopCount; ++loop) {
+        QComboBox* list = cbAdemco[loop - 1];
         const QString key = Numbered("cbAdemcoCode", loop);
-        if (!ini.ValueExists(section, key))
-            continue;
-        const QString text = ini.ReadString(section, key, QString());
         QString code;
-        if (!EventCodeText(text, code)) {
-            ReportRefused(ini, QStringLiteral("код события %1 шлейфа %2 не загружен: нужны три шестнадцатеричные цифры")
-                                   .arg(QuotedValue(text), QString::number(loop)));
+        if (ini.ValueExists(section, key)) {
+            const QString text = ini.ReadString(section, key, QString());
+            if (!EventCodeText(text, code))
+                ReportRefused(ini, QStringLiteral("код события %1 шлейфа %2 не загружен: нужны три шестнадцатеричные цифры")
+                                       .arg(QuotedValue(text), QString::number(loop)));
+        }
+        if (code.isEmpty()) {
+            LoadDropDown(ini, *this, list);
             continue;
         }
         const int item = MsgFile.FindWithoutRestore(code + QLatin1Char('1'));
-        cbAdemco[loop - 1]->setCurrentIndex(item >= 0 ? item : UnlistedEventItem(loop, code));
+        list->setCurrentIndex(item >= 0 ? item : UnlistedEventItem(loop, code));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 
+#include "ui/InputController.h"
 #include "ui/TextFit.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ constexpr int kDigits = 3;
 
 TThreeDigitEdit::TThreeDigitEdit(QWidget* parent) : QLineEdit(parent)
 {
-    setInputMask(QStringLiteral("000;_"));
+    TInputController::Masked(this, QStringLiteral("000;_"));
     setMaxLength(kDigits);
     setFixedWidth(EditWidthFor(this, {QStringLiteral("000")}));
     setAlignment(Qt::AlignCenter);

@@ -50,7 +50,7 @@ QLineEdit* keyField(const QString& name, QWidget* parent)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
-    edit->setInputMask(kKeyMask);
+    TInputController::Masked(edit, kKeyMask);
     edit->setText(defaultKey());
     QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] {
         const QString normal = TdlgConnect::NormalizeKey(edit->displayText());

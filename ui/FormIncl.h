@@ -78,8 +78,6 @@ public:
     void SetLogLine(std::function<void(const QString&)> logLine) { logLine_ = std::move(logLine); }
     // One line of the page for the log pane (e.g. a value of a file that was not taken).
     void LogLine(const QString& text) const;
-
-protected:
     // Says in the log pane that a value of `ini` was not taken: the file's name, then `text`.
     void ReportRefused(const TIniFile& ini, const QString& text) const;
 

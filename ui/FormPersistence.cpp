@@ -8,10 +8,12 @@
 #include <QSpinBox>
 #include <QVariant>
 
+#include "engine/Conversions.h"
 #include "engine/PageCaptions.h"
 #include "link/ConvertError.h"
 #include "ui/FormIncl.h"
 #include "ui/IniFile.h"
+#include "ui/InputController.h"
 #include "ui/KeyProtection.h"
 
 namespace {
@@ -105,6 +107,37 @@ bool isFourDigits(const QString& text)
     return digits.match(text).hasMatch();
 }
 
+// Says in the log pane that the stored value of a control was not taken, and why; the control
+// keeps what it showed.
+void reportRefused(const TIniFile& ini, const TformIncl& form, const QWidget* w, const QString& value,
+                   const QString& why)
+{
+    form.ReportRefused(ini, QStringLiteral("%1 = %2 не загружено (страница «%3»): %4; значение на странице оставлено без изменений")
+                                .arg(w->objectName(), QuotedValue(value), PageCaption(form.objectName()), why));
+}
+
+// Shows a stored value in an edit or masked edit. A value the field cannot show as it stands
+// (longer than the field, with characters its key filter or mask never lets in) is not cut or
+// changed into another value: the field keeps its text and the log pane says so.
+void setStoredText(const TIniFile& ini, TformIncl& form, QLineEdit* edit, const QString& text)
+{
+    const QString why = TInputController::WhyNotHeld(*edit, text);
+    if (why.isEmpty())
+        edit->setText(text);
+    else
+        reportRefused(ini, form, edit, text, why);
+}
+
+// Loads an edit: the stored value, or the hint when the key is absent.
+void loadEdit(const TIniFile& ini, const QString& section, TformIncl& form, QLineEdit* edit)
+{
+    QString text;
+    if (storedText(ini, section, edit, text))
+        setStoredText(ini, form, edit, text);
+    else
+        edit->setText(hintOf(edit));
+}
+
 // Loads a masked edit. A key or code takes only a stored value of four decimal digits (for a
 // master key also a protected value that unprotects to them): anything else would show as
 // digits the user never chose ("abcd" as 0000, "1A2B" as 0012) and go to the device with the
@@ -116,7 +149,7 @@ void loadMaskedEdit(const TIniFile& ini, const QString& section, TformIncl& form
     const QString name = fourDigitsName(edit);
     if (name.isEmpty()) {
         if (stored)
-            edit->setText(text);
+            setStoredText(ini, form, edit, text);  // not "1234" cut to three digits, nor letters dropped
         return;
     }
     if (!ini.ValueExists(section, edit->objectName()))
@@ -127,6 +160,11 @@ void loadMaskedEdit(const TIniFile& ini, const QString& section, TformIncl& form
     }
     form.LogLine(QStringLiteral("Не загружено (страница «%1»): %2 — значение в файле не принято (нужны четыре цифры), поле оставлено без изменений")
                      .arg(PageCaption(form.objectName()), name));
+}
+
+bool loadedByPage(const QWidget* w)
+{
+    return w->property("loadedByPage").toBool();
 }
 
 void writeText(TIniFile& ini, const QString& section, const QWidget* w, const QString& text)
@@ -204,13 +242,14 @@ void LoadFormFromIni(const TIniFile& ini, TformIncl& form)
 {
     const QString section = form.objectName();
     for (QWidget* w : form.Controls()) {
+        if (loadedByPage(w))
+            continue;
         const QString key = w->objectName();
         QString text;
         int number = 0;
         switch (kindOf(w)) {
         case Kind::Edit:
-            static_cast<QLineEdit*>(w)->setText(storedText(ini, section, w, text) ? text
-                                                                                  : hintOf(w));
+            loadEdit(ini, section, form, static_cast<QLineEdit*>(w));
             break;
         case Kind::MaskedEdit:
             loadMaskedEdit(ini, section, form, static_cast<QLineEdit*>(w));
@@ -233,13 +272,32 @@ void LoadFormFromIni(const TIniFile& ini, TformIncl& form)
             break;
         }
         case Kind::DropDown:
-            static_cast<QComboBox*>(w)->setCurrentIndex(
-                ini.TryReadInteger(section, key, number) ? number : 0);
+            LoadDropDown(ini, form, static_cast<QComboBox*>(w));
             break;
         case Kind::Other:
             break;
         }
     }
+}
+
+void LoadDropDown(const TIniFile& ini, TformIncl& form, QComboBox* list)
+{
+    const QString section = form.objectName();
+    int number = 0;
+    if (!ini.TryReadInteger(section, list->objectName(), number)) {
+        list->setCurrentIndex(0);
+        return;
+    }
+    // -1 is how a list without a selection is stored; any other number names an item, which
+    // the list must have. An item number beyond the list would leave it without a selection,
+    // and the next write would send what that means to the device (a loop without a partition).
+    if (number >= -1 && number < list->count()) {
+        list->setCurrentIndex(number);
+        return;
+    }
+    reportRefused(ini, form, list, ini.ReadString(section, list->objectName(), QString()),
+                  list->count() > 0 ? QStringLiteral("в списке нет элемента с таким номером (номера от 0 до %1)").arg(list->count() - 1)
+                                    : QStringLiteral("список пуст"));
 }
 
 void ClearFormValues(TformIncl& form)

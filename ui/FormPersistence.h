@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QComboBox;
 class QRadioButton;
 class TIniFile;
 class TformIncl;
@@ -23,12 +24,24 @@ class TformIncl;
 // loads only four decimal digits; any other stored value leaves it as it was and is named in
 // the page's log line (TformIncl::LogLine).
 
+// A value from a file that its control cannot hold is not taken: the control keeps what it
+// showed and the page's log line names the key, the value and why. That is an edit's value
+// longer than the edit or with characters its key filter never lets in, a masked edit's value
+// its mask would change, and a drop-down list's item number the list does not have (-1, the
+// stored form of no selection, is taken).
+//
+// A control with the dynamic property "loadedByPage" is left to the page's own LoadFromIni.
+
 // Writes every value control into the page's section.
 void SaveFormToIni(TIniFile& ini, const TformIncl& form);
 // Loads every value control from the page's section, with each kind's fallback. Throws
 // EConvertError at a radio button whose hint is no Boolean text; the controls before it keep
 // what was loaded.
 void LoadFormFromIni(const TIniFile& ini, TformIncl& form);
+// Loads a drop-down list from the page's section as LoadFormFromIni does: item 0 without a
+// stored integer, the stored item when the list has it, else the list stays as it was and the
+// log pane says so.
+void LoadDropDown(const TIniFile& ini, TformIncl& form, QComboBox* list);
 // Before a device read: edits emptied, check boxes unchecked, marks removed.
 void ClearFormValues(TformIncl& form);
 // Before a device write: marks removed.

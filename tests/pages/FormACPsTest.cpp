@@ -6,6 +6,7 @@
 #include "engine/Conversions.h"
 #include "engine/MainThread.h"
 #include "engine/OutArray.h"
+#include "link/Hex.h"
 #include "pages/FormACPs.h"
 #include "pages/TriSlider.h"
 #include "ui/IniFile.h"
@@ -706,17 +707,18 @@ INSTANTIATE_TEST_SUITE_P(Versions, LoopPageVersions,
 
 // A settings file written by hand with the threshold keys the page names: its thresholds, not
 // the page defaults, reach the panel. Either decimal separator is read, whichever locale wrote
-// the file; a text that is no number is not sent and is named in the log pane.
+// the file; a text that is no number, or a resistance that is negative or infinite, is not sent
+// and is named in the log pane. "0" and an empty text go out as the code of 0 kOhm.
 TEST(LoopPageSettingsFile, HandWrittenThresholdsAreWrittenToThePanel)
 {
     struct Threshold {
         const char* text;
-        double kOhm;  // below 0: no number
+        double kOhm;  // below 0: not sent
     };
     const std::array<std::array<Threshold, 5>, 3> loops{{
-        {{{"40", 40}, {"12", 12}, {"6", 6}, {"3,5", 3.5}, {"1,5", 1.5}}},
-        {{{"30", 30}, {"10.5", 10.5}, {"5", 5}, {"3", 3}, {"1.2", 1.2}}},
-        {{{"50", 50}, {"15", 15}, {"abc", -1}, {"4", 4}, {"2,0", 2}}},
+        {{{"-1", -1}, {"inf", -1}, {"6", 6}, {"3,5", 3.5}, {"-0,5", -1}}},
+        {{{"30", 30}, {"10.5", 10.5}, {"5", 5}, {"-inf", -1}, {"1.2", 1.2}}},
+        {{{"0", 0}, {"", 0}, {"abc", -1}, {"4", 4}, {"2,0", 2}}},
     }};
     TMainWindowRig rig(DeviceEmulator::Kind::Panel);
     QString section = QStringLiteral("[formACPs]\n");
@@ -747,18 +749,26 @@ TEST(LoopPageSettingsFile, HandWrittenThresholdsAreWrittenToThePanel)
             const std::string command = "t" + std::to_string(n) + std::to_string(k) + "=";
             const auto sent = std::count_if(commands.begin(), commands.end(),
                                             [&](const std::string& c) { return c.rfind(command, 0) == 0; });
+            const QStringList added = rig.LogLines().mid(linesBefore);
+            const QStringList named = added.filter(QStringLiteral("Шлейфы")).filter(QStringLiteral("«%1»").arg(QString::fromUtf8(t.text)));
             if (t.kOhm < 0) {
                 EXPECT_EQ(sent, 0);
                 EXPECT_EQ(after.thresholds[n][k], before.thresholds[n][k]);
+                EXPECT_EQ(named.size(), 1) << added.join(u'\n').toStdString();
             } else {
-                // c = 1983.7792 / (R + 0.7668), the nearest integer.
-                EXPECT_EQ(sent, 1);
-                EXPECT_EQ(after.thresholds[n][k], static_cast<int>(std::nearbyint(1983.7792L / (t.kOhm + 0.7668L))));
+                // c = 1983.7792 / (R + 0.7668), the nearest integer, in three hexadecimal digits.
+                const int code = static_cast<int>(std::nearbyint(1983.7792L / (t.kOhm + 0.7668L)));
+                EXPECT_EQ(std::count(commands.begin(), commands.end(), command + HexN(static_cast<uint32_t>(code), 3)), sent);
+                if (code <= 1023) {
+                    EXPECT_EQ(sent, 1);
+                    EXPECT_EQ(after.thresholds[n][k], code);
+                } else {
+                    EXPECT_GE(sent, 1);  // the panel refuses a code beyond its ADC's, and the command is tried again
+                }
+                EXPECT_TRUE(named.isEmpty() || *t.text == 0) << named.join(u'\n').toStdString();
             }
         }
     }
-    const QStringList added = rig.LogLines().mid(linesBefore);
-    EXPECT_EQ(added.filter(QStringLiteral("Шлейфы")).filter(QStringLiteral("abc")).size(), 1) << added.join(u'\n').toStdString();
 }
 
 TEST(LoopPageLive, LevelsArriveOnTheShownPage)

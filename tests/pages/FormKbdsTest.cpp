@@ -354,14 +354,14 @@ TEST(KbdsFirmware, Module1004NeitherReadsNorWritesTheLinkLossCode) {
     EXPECT_EQ(m.Emu().Module().linkLossCode, "1355");
 }
 
-// A settings file whose link-loss code is no item of the list: the write sends the list and no
-// code, and the log pane names the code.
+// A settings file whose link-loss code has no selection: the write sends the list and no code,
+// and the log pane names the code. (An item number the list does not have is not loaded at all.)
 TEST(KbdsFileValues, LinkLossCodeWithoutSelectionIsNotWrittenAndNamed) {
     KbdsOnModule m;
     const QString file = m.Rig().Folder() + QStringLiteral("foreign.ini");
     m.Kbds().SetList({QStringLiteral("0B01")});
     ASSERT_TRUE(m.Rig().Window().SaveSettingsFile(file));
-    for (const char* stored : {"-1", "9999"}) {
+    for (const char* stored : {"-1"}) {
         SCOPED_TRACE(stored);
         {
             TIniFile ini(file);
@@ -632,6 +632,38 @@ TEST(KbdsPage, EntriesFromAFileAreChecked) {
     EXPECT_EQ(kbds.CountText(), QStringLiteral("0"));
     EXPECT_TRUE(WaitUntil([&] { return !linesNaming(rig, QStringLiteral("x1")).isEmpty(); }, 5s));
     for (const QString& value : dropped) EXPECT_TRUE(linesNaming(rig, value).isEmpty()) << value.toStdString();
+}
+
+// A count from a file that the three-character field cannot hold, or beyond the list, is not
+// taken, neither cut ("1000" as 100) nor held at the list's end ("300" as 254): the page keeps
+// its count and its list, the log pane names the count, and the next write sends the page's
+// count and numbers.
+TEST(KbdsFileValues, CountTheFieldCannotHoldLeavesCountAndList) {
+    KbdsOnModule m;
+    const QStringList list{"0B01", "0B02"};
+    m.Kbds().SetList(list);
+    const QString file = m.Rig().Folder() + QStringLiteral("foreign.ini");
+    ASSERT_TRUE(m.Rig().Window().SaveSettingsFile(file));
+    for (const char* count : {"1000", "2541", "300", "0254", "-1"}) {
+        SCOPED_TRACE(count);
+        {
+            TIniFile ini(file);
+            ini.WriteString(QStringLiteral("formKbds"), QStringLiteral("etKBSNum"), QLatin1String(count));
+            for (int r = 1; r <= TformKbds::MaxEntries; ++r)
+                ini.WriteString(QStringLiteral("KBDNUMS"), QString::number(r), Hex4(0x100 + r));
+            ASSERT_TRUE(ini.UpdateFile());
+        }
+        const auto linesBefore = m.Rig().LogLines().size();
+        m.Rig().Window().LoadSettingsFile(file);
+        EXPECT_EQ(m.Kbds().CountText(), QStringLiteral("2"));
+        EXPECT_EQ(m.Kbds().Rows(4), QStringList(list) << "0000" << "0000");
+        EXPECT_TRUE(WaitUntil([&] {
+            return m.Rig().LogLines().mid(linesBefore).filter(QStringLiteral("количество Торвикс «%1»").arg(QLatin1String(count))).size() == 1;
+        }, 5s)) << m.Rig().LogLines().mid(linesBefore).join(u'\n').toStdString();
+        m.Run(&TformMain::tbtnWriteClick, "K01=");
+        EXPECT_EQ(m.CommandsStartingWith('k'), std::vector<std::string>{"k=02"});
+        EXPECT_EQ(m.CommandsStartingWith('K'), (std::vector<std::string>{"K00=0B01", "K01=0B02"}));
+    }
 }
 
 TEST(KbdsPage, ClearingAndDefaults) {

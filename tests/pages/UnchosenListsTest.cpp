@@ -1,6 +1,6 @@
-// A settings file can leave a drop-down list without a selection (an item number the list does
-// not have, or -1). Such a value has nothing the device takes: a write-all leaves it out, names
-// it in the log pane, and writes the rest of every page.
+// A settings file can leave a drop-down list without a selection (-1; an item number the list
+// does not have is not loaded). Such a value has nothing the device takes: a write-all leaves it
+// out, names it in the log pane, and writes the rest of every page.
 
 #include "PanelPagesDriver.h"
 
@@ -27,9 +27,9 @@ struct TUnchosenCase {
 // The values of a foreign settings file, each leaving its list without a selection.
 const std::vector<TUnchosenCase>& UnchosenCases() {
     static const std::vector<TUnchosenCase> cases{
-        {"formCommon", "cbSpeed", "99", "b=", {"Общие", "скорость обмена"}},
+        {"formCommon", "cbSpeed", "-1", "b=", {"Общие", "скорость обмена"}},
         {"formCommon", "cbH4", "-1", "AA=", {"Общие", "автотест"}},
-        {"formCommon", "cbBK3", "42", "bk=", {"Общие", "блокировки клавиатуры"}},
+        {"formCommon", "cbBK3", "-1", "bk=", {"Общие", "блокировки клавиатуры"}},
         {"formZones", "cbNorm3", "-1", "z3=", {"Параметры шлейфов", "шлейфа 3"}},
     };
     return cases;
@@ -80,7 +80,7 @@ TEST(UnchosenLists, ModuleSpeedIsLeftOutAndNamed) {
     ASSERT_TRUE(rig.Window().SaveSettingsFile(file));
     {
         TIniFile ini(file);
-        ini.WriteString(QStringLiteral("formCommon"), QStringLiteral("cbSpeed"), QStringLiteral("99"));
+        ini.WriteString(QStringLiteral("formCommon"), QStringLiteral("cbSpeed"), QStringLiteral("-1"));
         ini.WriteString(QStringLiteral("formCommon"), QStringLiteral("meMasterKey"), QStringLiteral("2468"));
         ini.WriteString(QStringLiteral("formCommon"), QStringLiteral("etObjN"), QStringLiteral("000A"));  // the module's own
         ASSERT_TRUE(ini.UpdateFile());

@@ -199,6 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
                  [](TestPage& p) { EXPECT_EQ(p.etA->text(), "77"); }},
         LoadCase{"MaskedEditValue", "[formTest]\nmeB=0042\n",
                  [](TestPage& p) { EXPECT_EQ(p.meB->text(), "0042"); }},
+        // A value the mask would cut or change is not loaded: the field keeps its text.
+        LoadCase{"MaskedEditValueItCannotHoldKeepsItsText", "[formTest]\nmeB=12345\n",
+                 [](TestPage& p) { EXPECT_EQ(p.meB->text(), "9999"); }},
         LoadCase{"SpinEmptyUnchanged", "[formTest]\nseC=\n",
                  [](TestPage& p) { EXPECT_EQ(p.seC->value(), 7); }},
         LoadCase{"SpinValue", "[formTest]\nseC=17\n",
@@ -229,8 +232,11 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         LoadCase{"ComboMinusOneSelectsNothing", "[formTest]\ncmF=-1\n",
                  [](TestPage& p) { EXPECT_EQ(p.cmF->currentIndex(), -1); }},
-        LoadCase{"ComboOutOfRangeSelectsNothing", "[formTest]\ncmF=99\n",
-                 [](TestPage& p) { EXPECT_EQ(p.cmF->currentIndex(), -1); }},
+        // An item number the list does not have is not loaded: the list keeps its item.
+        LoadCase{"ComboOutOfRangeKeepsItsItem", "[formTest]\ncmF=99\n",
+                 [](TestPage& p) { EXPECT_EQ(p.cmF->currentIndex(), 2); }},
+        LoadCase{"ComboBelowMinusOneKeepsItsItem", "[formTest]\ncmF=-2\n",
+                 [](TestPage& p) { EXPECT_EQ(p.cmF->currentIndex(), 2); }},
         LoadCase{"ComboValue", "[formTest]\ncmF=$2\n",
                  [](TestPage& p) { EXPECT_EQ(p.cmF->currentIndex(), 2); }},
         LoadCase{"ComboNoIntegerCountsAsAbsent", "[formTest]\ncmF=x\n",

@@ -1,0 +1,156 @@
+// A value of a settings file or of current.ini that its control cannot hold is not taken: an
+// item number a drop-down list does not have, a text longer than its field, a text with
+// characters the field's key filter or mask never lets in. The control keeps what it showed,
+// the log pane names the key, and nothing made of the value reaches the device.
+
+#include "PanelPagesDriver.h"
+
+#include "ui/IniFile.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace panelpages;
+
+struct TFileValueCase {
+    const char* section;
+    const char* key;
+    const char* stored;
+    // What the control shows after the load: the item number of a list or the text of a field;
+    // nullptr when the value is refused and the control keeps what it showed.
+    const char* shown;
+    // Whether the log pane names the value as not loaded; by default when it is refused.
+    bool named = shown == nullptr;
+};
+
+// A list is first set to item 1, a field to the text below; then a file with the case's value
+// is loaded. Every drop-down list the pages load is among the refused ones.
+const std::vector<TFileValueCase>& FileValueCases() {
+    static const std::vector<TFileValueCase> cases{
+        // Item numbers the list does not have.
+        {"formCommon", "cbSpeed", "2", nullptr},
+        {"formCommon", "cbH4", "24", nullptr},
+        {"formCommon", "cbBK3", "11", nullptr},
+        {"formZones", "cbNorm2", "2", nullptr},
+        {"formZones", "cbAdemco3", "9999", nullptr},
+        {"formZones", "cbRazdNum4", "7", nullptr},
+        {"formZones", "cbRazdNum5", "-2", nullptr},
+        // A partition's state follows its flags on every load, whatever the file holds.
+        {"formPartitions", "cbState5", "3", "0", true},
+        {"formKbds", "cbACIDcode", "99999", nullptr},
+        // Texts longer than their field, or with what its filter or mask never lets in.
+        {"formCommon", "etObjN", "12345", nullptr},
+        {"formCommon", "etObjN", "00G1", nullptr},
+        {"formZones", "meTO2", "1234", nullptr},
+        {"formZones", "meTO3", "7a", nullptr},
+        {"formPartitions", "etSyr", "0300", nullptr},
+        {"formPartitions", "meIN1", "\xd9\xa1\xd9\xa2", nullptr},  // digits of another script
+        {"formACPs", "etNomZone11", "1000", nullptr},
+        {"formACPs", "etNomZone21", "-5", nullptr},
+        // Values the controls hold are taken as before.
+        {"formZones", "cbRazdNum4", "5", "5"},
+        {"formZones", "cbRazdNum6", "-1", "-1"},
+        {"formCommon", "etObjN", "00a1", "00A1"},
+        {"formZones", "meTO2", "12", "012"},
+        {"formACPs", "etNomZone11", "", ""},
+        {"formACPs", "etNomZone31", "254", "254"},
+    };
+    return cases;
+}
+
+const char* const kFieldBefore = "021";
+
+QString Shown(QWidget* control) {
+    if (auto* list = qobject_cast<QComboBox*>(control)) return QString::number(list->currentIndex());
+    return qobject_cast<QLineEdit*>(control)->text();
+}
+
+void SetBefore(QWidget* control) {
+    if (auto* list = qobject_cast<QComboBox*>(control))
+        list->setCurrentIndex(1);
+    else
+        qobject_cast<QLineEdit*>(control)->setText(QLatin1String(kFieldBefore));
+}
+
+TEST(ValuesFromFiles, ValueTheControlCannotHoldLeavesItAndIsNamed) {
+    TPanelPages d(false);
+    const QString file = d.Rig().Folder() + QStringLiteral("foreign.ini");
+    ASSERT_TRUE(d.Window().SaveSettingsFile(file));
+    for (const TFileValueCase& c : FileValueCases()) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.stored);
+        QWidget* control = Ctl<QWidget>(d.Window().PageByName(QLatin1String(c.section)), QLatin1String(c.key));
+        SetBefore(control);
+        const QString before = Shown(control);
+        {
+            TIniFile ini(file);
+            ini.WriteString(QLatin1String(c.section), QLatin1String(c.key), QString::fromUtf8(c.stored));
+            ASSERT_TRUE(ini.UpdateFile());
+        }
+        const auto linesBefore = d.Rig().LogLines().size();
+        d.Window().LoadSettingsFile(file);
+        const auto named = [&] {
+            return d.Rig().LogLines().mid(linesBefore).filter(QLatin1String(c.key) + QStringLiteral(" = «")).filter(QStringLiteral("foreign.ini"));
+        };
+        EXPECT_EQ(Shown(control), c.shown ? QString::fromUtf8(c.shown) : before);
+        if (c.named) {
+            EXPECT_TRUE(WaitUntil([&] { return named().size() == 1; }, 5s))
+                << d.Rig().LogLines().mid(linesBefore).join(u'\n').toStdString();
+        } else {
+            EXPECT_TRUE(named().isEmpty()) << named().join(u'\n').toStdString();
+        }
+        // The file keeps a value every control holds for the next case.
+        TIniFile ini(file);
+        ini.WriteString(QLatin1String(c.section), QLatin1String(c.key), Shown(control));
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+}
+
+// A partition item the list does not have left the loop without a partition, and the zones
+// write took it out of its partition. Now the loop keeps its partition on the page and on the
+// panel.
+TEST(ValuesFromFiles, ZonesWriteKeepsTheLoopsPartition) {
+    TPanelPages d(true, "VER Torvix 000.039");
+    d.ShowZones();
+    d.PickPartition(4, 3);
+    const QString file = d.Rig().Folder() + QStringLiteral("foreign.ini");
+    ASSERT_TRUE(d.Window().SaveSettingsFile(file));
+    {
+        TIniFile ini(file);
+        ini.WriteString(QStringLiteral("formZones"), QStringLiteral("cbRazdNum4"), QStringLiteral("7"));
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    d.Window().LoadSettingsFile(file);
+    EXPECT_EQ(d.PartitionOf(4), 3);
+    d.Run(&TformMain::tbtnWriteClick);
+    const std::vector<std::string> zone4 = d.CommandsStarting("z4=");
+    ASSERT_FALSE(zone4.empty());
+    for (const std::string& command : zone4) EXPECT_EQ(command.substr(5, 1), "3") << command;
+    EXPECT_EQ(d.Emu().Panel().zones[3].substr(2, 1), "3");
+}
+
+// current.ini at start: the controls keep what the page holds when it is made.
+TEST(ValuesFromFiles, CurrentIniValueTheControlCannotHoldLeavesThePagesOwn) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    rig.Window().close();  // its current.ini is written now, not over ours below
+    {
+        TIniFile current(rig.Folder() + QStringLiteral("current.ini"));
+        current.WriteString(QStringLiteral("formZones"), QStringLiteral("cbRazdNum4"), QStringLiteral("7"));
+        current.WriteString(QStringLiteral("formZones"), QStringLiteral("meTO2"), QStringLiteral("1234"));
+        ASSERT_TRUE(current.UpdateFile());
+    }
+    rig.Restart();
+    TformIncl* zones = rig.Window().PageByName(QStringLiteral("formZones"));
+    EXPECT_EQ(Ctl<QComboBox>(zones, QStringLiteral("cbRazdNum4"))->currentIndex(), 1);  // partition 2
+    EXPECT_EQ(Ctl<QLineEdit>(zones, QStringLiteral("meTO2"))->text(), QStringLiteral("000"));
+    for (const char* key : {"cbRazdNum4 = «7»", "meTO2 = «1234»"})
+        EXPECT_TRUE(WaitUntil([&] { return rig.LogLines().filter(QString::fromUtf8(key)).filter(QStringLiteral("current.ini")).size() == 1; }, 5s))
+            << key << "\n" << rig.LogLines().join(u'\n').toStdString();
+}
+
+}  // namespace
