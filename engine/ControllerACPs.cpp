@@ -141,7 +141,7 @@ void TController::WriteACPs()
             }
             codes[i] = *code;
         }
-        Dev->WriteLoopThresholds(static_cast<uint8_t>(n), codes, send);  // every loop is written
+        Dev->WriteLoopThresholds(static_cast<uint8_t>(n), codes, send);
     }
 
     if (!Gate(kNominalsGate) || LeftOutUnread(page, snap, NominalControls()))

@@ -119,7 +119,7 @@ void TController::ReadPartitions() {
         host_->UiCalls()->Run([this] { SyncZonePartitions(); });
     }
 
-    // The readers deliver these as two hexadecimal digits; a value that could not be read
+    // The readers deliver these as hexadecimal numbers of a byte; a value that could not be read
     // leaves its control as it was.
     std::string text;
     if (Gate(15) && report.Result(sirenItem, Dev->ReadSirenDuration(text)))
