@@ -20,3 +20,7 @@ enum class LateKind { Late, Slow, Queue, Bare };
 // for link type 1, 2, 3 (0: each) and a lateness in ms (negative: the kind's own set: 0, 600,
 // 1200 and 2000 ms; for Queue 1250, 1300 and 1400 ms; for Bare 600 ms).
 void RunLateAnswerCase(int linkType, int lateMs, LateKind lateKind);
+
+// Read-all then write-all through the window for panels of each firmware generation and the
+// module, healthy and with refused values; the device must keep every setting.
+void RunRoundTripCase();

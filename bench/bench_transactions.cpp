@@ -5,7 +5,7 @@
 // with late answers (BenchCases.h).
 //
 // Usage: bench_transactions [transactions per speed, default 100] [case ...]
-// Cases: transactions, hexviewer, ini, idle, late; all of them when none is named. "late" runs
+// Cases: transactions, hexviewer, ini, idle, roundtrip, late; all of them when none is named. "late" runs
 // every link type and lateness (minutes each); "late:L" one link type, "late:L:MS" one cell;
 // "slow", "slow:L", "slow:L:MS" the same with a device that takes no frame while it answers late;
 // "queue..." with a device healthy for the connect that then takes one request at a time;
@@ -222,6 +222,10 @@ int main(int argc, char** argv) {
         }
         if (wanted("idle")) {
             RunIdleCase();
+            std::printf("\n");
+        }
+        if (wanted("roundtrip")) {
+            RunRoundTripCase();
             std::printf("\n");
         }
         for (const std::string& c : cases.empty() ? std::vector<std::string>{"late"} : cases) {
