@@ -4,7 +4,7 @@
 #include "engine/DeviceText.h"
 
 #include "engine/EngineHost.h"
-#include "engine/NotReadMark.h"
+#include "engine/PageSnapshot.h"
 #include "engine/OutArray.h"
 #include "engine/ReadReport.h"
 #include "engine/UiCalls.h"
@@ -69,9 +69,9 @@ bool Used(const TCode& entry) {
 // The page's values for a write, taken at once on the user-interface thread.
 struct TCodesPageValues {
     QString ProgrammingCode;
-    // The values a read of this connection could not get (see NotReadValueOf); empty when read.
-    QString ProgrammingCodeNotRead;
-    QString CodesNotRead;
+    // The marks of values a read of this connection could not get, on the programming code and
+    // the code rows.
+    TPageSnapshot Marks;
     std::array<QString, CodeRows> Codes;
     std::array<bool, CodeRows> Duress{};
     std::array<std::array<bool, PartitionCount>, CodeRows> Checked{};
@@ -89,14 +89,8 @@ bool TakeCodesPage(TController& c, QObject* page, TCodesPageValues& v) {
             QObject* control = c.PageControl(page, name);
             return control && control->property("checked").toBool();
         };
-        auto notRead = [&](const QStringList& names) {
-            for (const QString& name : names)
-                if (const QString what = NotReadValueOf(c.PageControl(page, name)); !what.isEmpty()) return what;
-            return QString();
-        };
         v.ProgrammingCode = text(ProgrammingCodeName());
-        v.ProgrammingCodeNotRead = notRead(kProgrammingCodeControls);
-        v.CodesNotRead = notRead(CodeRowControls());
+        v.Marks.TakeHere(c.Host(), page, kProgrammingCodeControls + CodeRowControls());
         for (int i = 1; i <= CodeRows; ++i) {
             const auto r = static_cast<std::size_t>(i - 1);
             v.Codes[r] = text(CodeName(i));
@@ -179,10 +173,8 @@ void TController::WriteCodes() {
     if (!TakeCodesPage(*this, page, v)) return;
 
     // A value a read of this connection could not get is left out: the panel keeps its own.
-    const bool writeProgrammingCode = v.ProgrammingCodeNotRead.isEmpty();
-    const bool writeCodes = v.CodesNotRead.isEmpty();
-    if (!writeProgrammingCode) ReportNotWritten(page, v.ProgrammingCodeNotRead, QStringLiteral("значение не прочитано"));
-    if (!writeCodes) ReportNotWritten(page, v.CodesNotRead, QStringLiteral("значение не прочитано"));
+    const bool writeProgrammingCode = !LeftOutUnread(page, v.Marks, kProgrammingCodeControls);
+    const bool writeCodes = !LeftOutUnread(page, v.Marks, CodeRowControls());
 
     TCodes entries;
     entries.fill(FillerEntry());

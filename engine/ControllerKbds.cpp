@@ -5,7 +5,7 @@
 #include "engine/EngineHost.h"
 #include "engine/FirmwareVersion.h"
 #include "engine/MsgFile.h"
-#include "engine/NotReadMark.h"
+#include "engine/PageSnapshot.h"
 #include "engine/OutArray.h"
 #include "engine/ReadReport.h"
 #include "engine/UiCalls.h"
@@ -92,12 +92,9 @@ void TController::WriteKbds() {
     // The page's values as they stand now, taken at once on the user-interface thread.
     QStringList cells;
     QString codeText;
-    QString listNotRead;
-    QString codeNotRead;
+    TPageSnapshot marks;  // of values a read of this connection could not get
     const bool taken = host_->UiCalls()->Run([&] {
-        listNotRead = NotReadValueOf(countEdit);
-        if (listNotRead.isEmpty()) listNotRead = NotReadValueOf(grid);
-        codeNotRead = NotReadValueOf(codeList);
+        marks.TakeHere(host_, page, kListControls + kLinkLossControls);
         bool ok = false;
         const int count = countEdit ? countEdit->property("text").toString().trimmed().toInt(&ok) : 0;
         for (int r = 1; r <= (ok ? std::clamp(count, 0, MaxEntries) : 0); ++r) cells << GridCell(grid, r, EntryColumn);
@@ -106,18 +103,12 @@ void TController::WriteKbds() {
     if (!taken) return;
 
     // A list or code a read of this connection could not get is left out: the module keeps its own.
-    if (!listNotRead.isEmpty()) {
-        ReportNotWritten(page, listNotRead, QStringLiteral("значение не прочитано"));
-    } else {
-        writeNetworkList(page, grid, ownNumber, cells);
-    }
+    if (!LeftOutUnread(page, marks, kListControls)) writeNetworkList(page, grid, ownNumber, cells);
 
     // The list's items read XYZQ, the module takes QXYZ. Without a selected item there is no
     // code to write, and the log pane says so.
-    if (!ModuleFrom1005(Major, Minor)) return;
-    if (!codeNotRead.isEmpty())
-        ReportNotWritten(page, codeNotRead, QStringLiteral("значение не прочитано"));
-    else if (codeText.size() >= 4)
+    if (!ModuleFrom1005(Major, Minor) || LeftOutUnread(page, marks, kLinkLossControls)) return;
+    if (codeText.size() >= 4)
         Dev->WriteLinkLossCode((codeText.mid(3, 1) + codeText.left(3)).toStdString());
     else
         ReportNoSelection(page, QStringLiteral("код тревоги при пропадании связи с панелью"));

@@ -155,10 +155,11 @@ bool TController::guarded(Fn&& fn, bool write) {
         logLine(QString::fromStdString(stop.what()));
     } catch (const EConvertError& error) {
         // A value that does not convert ends the routine here; what it did so far stays.
-        if (write) writeCut_ = true;
-        if (write)
+        if (write) {
+            writeCut_ = true;
             logLine(WriteStoppedLine(CurrentPage.load(),
                                      QStringLiteral("значение не преобразуется в число (%1)").arg(QString::fromUtf8(error.what()))));
+        }
     } catch (const EDeviceError& error) {
         // The line failed: the routine ends here too, and the caller sends nothing more, so
         // the error is reported once.

@@ -50,27 +50,34 @@ std::optional<double> ResistanceValue(const QString& text)
     return value;
 }
 
-bool IsFixedAdcText(const QString& text)
+// The codes of the two texts that stand for the ends of the scale.
+std::optional<int32_t> FixedAdcCode(const QString& text)
 {
-    return text == QStringLiteral("0,47") || text.contains(QStringLiteral("обрыв"));
+    if (text == QStringLiteral("0,47"))
+        return 1023;
+    if (text.contains(QStringLiteral("обрыв")))
+        return 0;
+    return std::nullopt;
+}
+
+// The code of a resistance in kOhm; nothing when it gives none a code can hold.
+std::optional<int32_t> CodeOfResistance(double value)
+{
+    const long double code = RoundHalfEven(Scale / (value + Offset));
+    if (!std::isfinite(code) || code < std::numeric_limits<int32_t>::min()
+        || code > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+    return static_cast<int32_t>(code);
 }
 
 }  // namespace
 
 std::optional<int32_t> ParseAdcText(const QString& text)
 {
-    if (text == QStringLiteral("0,47"))
-        return 1023;
-    if (text.contains(QStringLiteral("обрыв")))
-        return 0;
+    if (const std::optional<int32_t> fixed = FixedAdcCode(text))
+        return fixed;
     const std::optional<double> value = ResistanceValue(text);
-    if (!value)
-        return std::nullopt;
-    const long double code = RoundHalfEven(Scale / (*value + Offset));
-    if (!std::isfinite(code) || code < std::numeric_limits<int32_t>::min()
-        || code > std::numeric_limits<int32_t>::max())
-        return std::nullopt;
-    return static_cast<int32_t>(code);
+    return value ? CodeOfResistance(*value) : std::nullopt;
 }
 
 int32_t TextToAdc(const QString& text)
@@ -80,18 +87,18 @@ int32_t TextToAdc(const QString& text)
 
 std::optional<int32_t> ThresholdCode(const QString& text, QString& why)
 {
-    if (!IsFixedAdcText(text)) {
-        const std::optional<double> value = ResistanceValue(text);
-        if (!value) {
-            why = QStringLiteral("%1 не является числом").arg(QuotedValue(text));
-            return std::nullopt;
-        }
-        if (!std::isfinite(*value) || *value < 0) {
-            why = QStringLiteral("%1 не является сопротивлением (нужно конечное число не меньше 0)").arg(QuotedValue(text));
-            return std::nullopt;
-        }
+    if (const std::optional<int32_t> fixed = FixedAdcCode(text))
+        return fixed;
+    const std::optional<double> value = ResistanceValue(text);
+    if (!value) {
+        why = QStringLiteral("%1 не является числом").arg(QuotedValue(text));
+        return std::nullopt;
     }
-    return ParseAdcText(text);
+    if (!std::isfinite(*value) || *value < 0) {
+        why = QStringLiteral("%1 не является сопротивлением (нужно конечное число не меньше 0)").arg(QuotedValue(text));
+        return std::nullopt;
+    }
+    return CodeOfResistance(*value);
 }
 
 QString DurationText(uint32_t seconds)

@@ -568,6 +568,16 @@ bool StoreBounds(const QString& folder, const char* left, const char* top, const
     return ini.UpdateFile();
 }
 
+// A case of bounds stored in windows.ini, as their texts.
+struct TBoundsCase {
+    const char* name;
+    const char* left;
+    const char* top;
+    const char* right;
+    const char* bottom;
+    bool fillsTheScreen = false;  // else the window keeps its size
+};
+
 QRect StoredBounds(const QString& folder) {
     TIniFile saved(folder + "windows.ini");
     return QRect(QPoint(saved.ReadInteger("formMainFormState", "Left", -1), saved.ReadInteger("formMainFormState", "Top", -1)),
@@ -621,14 +631,7 @@ TEST(MainWindowBounds, StoredBoundsAreFittedIntoTheAvailableArea) {
 TEST(MainWindow, StoredBoundsComeBackOnTheScreen) {
     TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
     const QRect available = rig.Window().screen()->availableGeometry();
-    const struct {
-        const char* name;
-        const char* left;
-        const char* top;
-        const char* right;
-        const char* bottom;
-        bool fillsTheScreen;  // else it keeps its size
-    } cases[] = {
+    const TBoundsCase cases[] = {
         {"FarRightAndBelow", "3000", "2500", "3600", "2980", false},
         {"LargerScreen", "100", "80", "1700", "1280", true},
         {"Huge", "0", "0", "2147483647", "2147483647", true},
@@ -678,13 +681,7 @@ TEST(MainWindowOnASmallScreen, DefaultPlacementFitsTheScreen) {
         ASSERT_FALSE(QFileInfo::exists(rig.Folder() + "windows.ini"));
         expectOnTheScreen();
     }
-    const struct {
-        const char* name;
-        const char* left;
-        const char* top;
-        const char* right;
-        const char* bottom;
-    } noRectangle[] = {
+    const TBoundsCase noRectangle[] = {
         {"NoWidth", "100", "100", "100", "700"},
         {"RightBeforeLeft", "900", "100", "100", "700"},
         {"BottomBeforeTop", "100", "700", "900", "100"},
