@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,8 @@ class IEngineHost;
 class TComPortWorker;
 class TPageSnapshot;
 class TOutArray;
+class TValueReport;
+class TWriteReport;
 
 // The settings engine's object per connection: it owns the device command object, knows how
 // the device is reached and what firmware it runs, and carries every operation the worker
@@ -123,9 +126,21 @@ public:
     // The same for a drop-down list without a selected item (a settings file or current.ini can
     // leave one so): it has no value the device takes.
     void ReportNoSelection(QObject* page, const QString& what);
-    // A value whose controls (any of `names`) a read of this connection could not get from the
-    // device: the writer leaves it out, and the log pane names it. True when it is so.
+    // A value whose controls (any of `names`) show values a read could not get from the device:
+    // the writer leaves it out, and the log pane names each of those values. True when it is so.
     bool LeftOutUnread(QObject* page, const TPageSnapshot& snapshot, const QStringList& names);
+    // The page rules derive the zones, the EXIT-button partitions and the codes' partitions from
+    // the partitions and the zones. These are the values of the two records (partitions, zones)
+    // that a read could not get, as their pages are marked now; taken on the user-interface
+    // thread.
+    struct TRuleSources {
+        QStringList Partitions;
+        QStringList Zones;
+    };
+    TRuleSources RuleSourcesNotRead();
+    // A value the rules derive from values a read could not get (`sources`): the writer leaves it
+    // out, and the log pane names it with them. True when it is so.
+    bool LeftOutDerived(QObject* page, const QString& what, const QStringList& sources);
     // A value a writer left out and reported in a line of its own: it counts towards the number
     // of values not written that ends a write or write-all.
     void CountNotWritten() { ++notWritten_; }
@@ -167,12 +182,18 @@ private:
     // Read-all or write-all; its ending (endBatch) runs however the walk ends.
     void batch(bool write);
     // The general page current and shown, the tree's selection shown and its first node
-    // selected, the count of values not read after a read-all (`complete`: every page was
-    // visited), the busy state ended, Batch cleared.
-    void endBatch(bool write, bool complete);
+    // selected, the values of the pages the walk did not reach (`unreached`) accounted for, the
+    // count of values not read or written (`complete`: every page was visited), the busy state
+    // ended, Batch cleared.
+    void endBatch(bool write, bool complete, const QList<QObject*>& unreached);
     // Runs the current page's routines for the connected firmware kind inside the busy state,
-    // which ends however they end. False when the line failed (the remaining routines are not run).
+    // which ends however they end. False when the line failed (the remaining routines are not
+    // run, and their values are accounted for as not reached).
     bool runPage(bool write);
+    // The values of the routines of `page` from step `from` on, which a read or write did not
+    // reach: each is named in the log pane and counted as not read or not written, and a value
+    // not read is marked on its page.
+    void accountUnreached(QObject* page, bool write, size_t from = 0);
     // Counting of the values not read over one read or read-all; the end writes one line
     // with the number when a settings page was read.
     void beginUnreadCount();
@@ -185,9 +206,9 @@ private:
     // value of `page` not written; nullptr stops the telling.
     void watchWrites(QObject* page);
     void restoreUnread(QObject* page);
-    // The network list of the module's page: the entries `cells` (rows from 1) less the
-    // module's own number, the count first.
-    void writeNetworkList(QObject* page, QObject* grid, const QString& ownNumber, const QStringList& cells);
+    // The network list of the module's page (value `item` of `report`): the entries `cells`
+    // (rows from 1) less the module's own number, the count first.
+    void writeNetworkList(TWriteReport& report, int item, QObject* grid, const QString& ownNumber, const QStringList& cells);
     void logLine(const QString& text);
 
     // One history record into its grid row; unusable parts are marked "Ошибка".

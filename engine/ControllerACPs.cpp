@@ -6,8 +6,10 @@
 #include "engine/Conversions.h"
 #include "engine/EngineHost.h"
 #include "engine/OutArray.h"
+#include "engine/PagePlans.h"
 #include "engine/PageSnapshot.h"
 #include "engine/ReadReport.h"
+#include "engine/WriteReport.h"
 #include "link/Hex.h"
 
 #include <QStringList>
@@ -31,26 +33,6 @@ QString Named(const char* prefix, int n) { return QString::fromLatin1(prefix) + 
 
 QString NominalName(int resistor, int n) { return QStringLiteral("etNomZone%1%2").arg(resistor).arg(n); }
 
-// The edits that show the thresholds of loop n, on both layouts.
-QStringList LoopControls(int n)
-{
-    QStringList names;
-    for (const char* prefix : kSecurityEdits)
-        names << Named(prefix, n);
-    for (const char* prefix : kFireEdits)
-        names << Named(prefix, n);
-    return names;
-}
-
-QStringList NominalControls()
-{
-    QStringList names;
-    for (int n = 1; n <= 3; ++n)
-        for (int r = 1; r <= 3; ++r)
-            names << NominalName(r, n);
-    return names;
-}
-
 // A nominal as the edit shows it: 255 (not set) as an empty text.
 QString NominalText(int64_t value)
 {
@@ -72,12 +54,7 @@ void TController::ReadACPs()
 {
     QObject* page = host_->Page(QStringLiteral("formACPs"));
     TReadReport report(*this, page);
-    std::array<int, 3> loopItems{};
-    for (int n = 1; n <= 3; ++n)
-        loopItems[static_cast<size_t>(n - 1)] =
-            report.Plan(QStringLiteral("пороговые значения шлейфа АЦП %1").arg(n), LoopControls(n));
-    const int nominalsItem =
-        Gate(kNominalsGate) ? report.Plan(QStringLiteral("номиналы резисторов"), NominalControls()) : -1;
+    const TLoopsPlan plan = PlanLoops(*this, report);
 
     for (int n = 1; n <= 3; ++n) {
         std::array<int, 5> t{};
@@ -92,7 +69,7 @@ void TController::ReadACPs()
             QueueControl(page, Named(kSecurityEdits[i], n), AdcToText(t[i]));
         for (size_t j = 0; j < kFireThresholds.size(); ++j)
             QueueControl(page, Named(kFireEdits[j], n), AdcToText(t[kFireThresholds[j]]));
-        report.Read(loopItems[static_cast<size_t>(n - 1)]);
+        report.Done(plan.Thresholds[static_cast<size_t>(n - 1)]);
     }
 
     if (!Gate(kNominalsGate))
@@ -100,7 +77,7 @@ void TController::ReadACPs()
     // The reader delivers the record only as twenty hexadecimal digits; otherwise every
     // nominal edit keeps what it showed.
     std::string text;
-    if (!report.Result(nominalsItem, Dev->ReadLoopResistors(text) && text.size() == kNominalsLength))
+    if (!report.Result(plan.Nominals, Dev->ReadLoopResistors(text) && text.size() == kNominalsLength))
         return;
     for (int n = 1; n <= 3; ++n) {
         const size_t at = static_cast<size_t>(6 * (n - 1));
@@ -112,20 +89,21 @@ void TController::ReadACPs()
 void TController::WriteACPs()
 {
     QObject* page = host_->Page(QStringLiteral("formACPs"));
-    QStringList names;
-    for (int n = 1; n <= 3; ++n) {
-        for (const char* prefix : kSecurityEdits)
-            names << Named(prefix, n);
-        for (int r = 1; r <= 3; ++r)
-            names << NominalName(r, n);
-    }
+    TWriteReport report(*this, page);
+    const TLoopsPlan plan = PlanLoops(*this, report);
+    QStringList names = PlanControls::Nominals();
+    for (int n = 1; n <= 3; ++n)
+        names << PlanControls::LoopThresholds(n);
     TPageSnapshot snap;
     if (!snap.Take(host_, page, names))
         return;
 
     for (int n = 1; n <= 3; ++n) {
-        if (LeftOutUnread(page, snap, LoopControls(n)))
+        const int item = plan.Thresholds[static_cast<size_t>(n - 1)];
+        if (LeftOutUnread(page, snap, PlanControls::LoopThresholds(n))) {
+            report.Done(item);
             continue;
+        }
         std::array<int, 5> codes{};
         std::array<bool, 5> send{};
         for (size_t i = 0; i < codes.size(); ++i) {
@@ -142,14 +120,18 @@ void TController::WriteACPs()
             codes[i] = *code;
         }
         Dev->WriteLoopThresholds(static_cast<uint8_t>(n), codes, send);
+        report.Done(item);
     }
 
-    if (!Gate(kNominalsGate) || LeftOutUnread(page, snap, NominalControls()))
+    if (!Gate(kNominalsGate))
         return;
-    std::string text;
-    for (int n = 1; n <= 3; ++n)
-        for (int r = 1; r <= 3; ++r)
-            text += NominalHex(snap.Text(NominalName(r, n)));
-    text += HexN(kNotSet, 2);
-    Dev->WriteLoopResistors(text);
+    if (!LeftOutUnread(page, snap, PlanControls::Nominals())) {
+        std::string text;
+        for (int n = 1; n <= 3; ++n)
+            for (int r = 1; r <= 3; ++r)
+                text += NominalHex(snap.Text(NominalName(r, n)));
+        text += HexN(kNotSet, 2);
+        Dev->WriteLoopResistors(text);
+    }
+    report.Done(plan.Nominals);
 }

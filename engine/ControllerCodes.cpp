@@ -6,8 +6,10 @@
 #include "engine/EngineHost.h"
 #include "engine/PageSnapshot.h"
 #include "engine/OutArray.h"
+#include "engine/PagePlans.h"
 #include "engine/ReadReport.h"
 #include "engine/UiCalls.h"
+#include "engine/WriteReport.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,19 +35,6 @@ QString ProgrammingCodeName() { return QStringLiteral("meMCode"); }
 QString CodeName(int row) { return QStringLiteral("etCode%1").arg(row); }
 QString PartitionBoxName(int row, int partition) { return QStringLiteral("cbRazd%1%2").arg(row).arg(partition); }
 QString DuressName(int row) { return QStringLiteral("cbForce%1").arg(row); }
-
-const QStringList kProgrammingCodeControls{ProgrammingCodeName()};
-
-// Every control of the ten code rows: the user codes are read and written as one record.
-QStringList CodeRowControls() {
-    QStringList names;
-    for (int i = 1; i <= CodeRows; ++i) {
-        names << CodeName(i);
-        for (int j = 1; j <= PartitionCount; ++j) names << PartitionBoxName(i, j);
-        names << DuressName(i);
-    }
-    return names;
-}
 
 TCode FillerEntry() {
     TCode entry;
@@ -90,7 +79,7 @@ bool TakeCodesPage(TController& c, QObject* page, TCodesPageValues& v) {
             return control && control->property("checked").toBool();
         };
         v.ProgrammingCode = text(ProgrammingCodeName());
-        v.Marks.TakeHere(c.Host(), page, kProgrammingCodeControls + CodeRowControls());
+        v.Marks.TakeHere(c.Host(), page, PlanControls::ProgrammingCode() + PlanControls::CodeRows());
         for (int i = 1; i <= CodeRows; ++i) {
             const auto r = static_cast<std::size_t>(i - 1);
             v.Codes[r] = text(CodeName(i));
@@ -135,8 +124,7 @@ QString FlagText(bool on) { return on ? QStringLiteral("true") : QStringLiteral(
 void TController::ReadCodes() {
     QObject* page = host_->Page(PageName());
     TReadReport report(*this, page);
-    const int programmingItem = report.Plan(QStringLiteral("код для программирования"), kProgrammingCodeControls);
-    const int codesItem = report.Plan(QStringLiteral("коды постановки/снятия"), CodeRowControls());
+    const TCodesPlan plan = PlanCodes(report);
     // The programming code and the user codes are values of their own: either that could not
     // be read shows nothing and its controls keep what they showed. The commands go out in the
     // panel's order: the count, the programming code, then the codes.
@@ -149,13 +137,13 @@ void TController::ReadCodes() {
         counted = true;
     }
     std::string programmingCode;
-    if (report.Result(programmingItem, Dev->ReadProgrammingCode(programmingCode)))
+    if (report.Result(plan.ProgrammingCode, Dev->ReadProgrammingCode(programmingCode)))
         QueueControl(page, ProgrammingCodeName(), DeviceText(programmingCode));
     if (!counted) return;
     TCodes codes{};
     for (int i = 1; i <= count; ++i)
         if (!Dev->ReadCode(i, codes[static_cast<std::size_t>(i - 1)])) return;
-    report.Read(codesItem);
+    report.Done(plan.Entries);
 
     for (int i = 1; i <= CodeRows; ++i) {
         const bool filled = i <= count;
@@ -169,12 +157,20 @@ void TController::ReadCodes() {
 
 void TController::WriteCodes() {
     QObject* page = host_->Page(PageName());
+    TWriteReport report(*this, page);
+    const TCodesPlan plan = PlanCodes(report);
     TCodesPageValues v;
     if (!TakeCodesPage(*this, page, v)) return;
 
-    // A value a read of this connection could not get is left out: the panel keeps its own.
-    const bool writeProgrammingCode = !LeftOutUnread(page, v.Marks, kProgrammingCodeControls);
-    const bool writeCodes = !LeftOutUnread(page, v.Marks, CodeRowControls());
+    // A value a read could not get is left out: the panel keeps its own. The rules uncheck the
+    // partition boxes of partitions no zone uses, and of 24-hour ones: with the partitions or
+    // the zones not read, the codes' partitions are not the panel's.
+    const TRuleSources rules = RuleSourcesNotRead();
+    const bool writeProgrammingCode = !LeftOutUnread(page, v.Marks, PlanControls::ProgrammingCode());
+    const bool writeCodes = !LeftOutUnread(page, v.Marks, PlanControls::CodeRows()) &&
+                            !LeftOutDerived(page, QStringLiteral("коды постановки/снятия"), rules.Partitions + rules.Zones);
+    if (!writeProgrammingCode) report.Done(plan.ProgrammingCode);
+    if (!writeCodes) report.Done(plan.Entries);
 
     TCodes entries;
     entries.fill(FillerEntry());
@@ -207,7 +203,8 @@ void TController::WriteCodes() {
                                "Измените код постановки/снятия или код для программирования\n\r"
                                "и перезапишите \"Коды\"."));
         });
-        StopWrite(page, QStringLiteral("код для программирования совпадает с кодом постановки/снятия"));
+        report.Stop({plan.ProgrammingCode, plan.Entries},
+                    QStringLiteral("код для программирования совпадает с кодом постановки/снятия"));
     }
 
     int used = 0;
@@ -224,9 +221,16 @@ void TController::WriteCodes() {
         }
     }
 
-    // A failed write is not reported: the page already shows the rows as written. The codes
-    // follow the programming code only when it was taken, as one write of the codes would.
-    const bool programmed = !writeProgrammingCode || Dev->WriteProgrammingCode(v.ProgrammingCode.toStdString());
-    if (writeCodes && programmed) Dev->WriteCodeEntries(entries, used, Gate(CountGate));
+    // The programming code goes first and the codes follow it only when it was taken, in one run:
+    // a command the panel does not take stops it, and what follows is named as not sent. A
+    // failed write is not otherwise reported: the page already shows the rows as written.
+    std::vector<std::string> commands;
+    if (writeProgrammingCode) commands.push_back(TDevTorvix::ProgrammingCodeCommand(v.ProgrammingCode.toStdString()));
+    if (writeCodes)
+        for (std::string& command : TDevTorvix::CodeEntryCommands(entries, used, Gate(CountGate)))
+            commands.push_back(std::move(command));
+    Dev->SendInOrder(commands);
+    report.Done(plan.ProgrammingCode);
+    report.Done(plan.Entries);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }

@@ -6,9 +6,11 @@
 
 #include "engine/EngineHost.h"
 #include "engine/OutArray.h"
+#include "engine/PagePlans.h"
 #include "engine/PageSnapshot.h"
 #include "engine/ReadReport.h"
 #include "engine/UiCalls.h"
+#include "engine/WriteReport.h"
 #include "link/ConvertError.h"
 #include "link/Hex.h"
 
@@ -28,17 +30,7 @@ QString flagText(bool on) { return on ? kTrue : kFalse; }
 // The output-value buttons by device state 0..3.
 constexpr std::array kOutputValues{"rbBothOff", "rbFOn", "rbSOn", "rbBothOn"};
 
-// The controls each value is shown in.
-const QStringList kSpeedControls{QStringLiteral("cbSpeed")};
-const QStringList kRestartControls{QStringLiteral("cbRstEv")};
-const QStringList kOutputControls{QStringLiteral("rbAuto"), QStringLiteral("rbAT"),  QStringLiteral("rbBothOff"),
-                                  QStringLiteral("rbFOn"),  QStringLiteral("rbSOn"), QStringLiteral("rbBothOn")};
-const QStringList kKeyControls{QStringLiteral("meMasterKey")};
-const QStringList kAlarmControls{QStringLiteral("rbAlarmBtnOn"), QStringLiteral("rbAlarmBtnOn4"),
-                                 QStringLiteral("rbAlarmBtnOff")};
-const QStringList kAutotestControls{QStringLiteral("cbH4")};
-const QStringList kSirenControls{QStringLiteral("cbSyr")};
-const QStringList kLockControls{QStringLiteral("cbBK"), QStringLiteral("cbBK3")};
+using namespace PlanControls;
 
 // What the writers take of the page, in one call on the user-interface thread.
 struct TCommonValues {
@@ -60,21 +52,17 @@ bool TakeCommonValues(TController& c, QObject* page, const QStringList& names, T
 
 // Object number, speed and restart event: the first values of both device kinds. A value that
 // could not be read is not queued: its control keeps what it showed.
-void ReadCommonHead(TController& c, QObject* page, TReadReport& report) {
-    const int speedItem = report.Plan(QStringLiteral("скорость обмена"), kSpeedControls);
-    const int restartItem = report.Plan(QStringLiteral("событие рестарта панели"), kRestartControls);
+void ReadCommonHead(TController& c, QObject* page, TReadReport& report, const TCommonPlan& plan) {
     int number = 0;
     c.Dev->GetObjectNumber(number);
     c.QueueControl(page, QStringLiteral("etObjN"), QString::fromStdString(HexN(static_cast<uint32_t>(number), 4)));
     uint8_t speed = 0;
-    if (report.Result(speedItem, c.Dev->ReadSpeed(speed)))
+    if (report.Result(plan.Speed, c.Dev->ReadSpeed(speed)))
         c.QueueControl(page, QStringLiteral("cbSpeed"), QString::number(speed));
     bool restart = false;
-    if (report.Result(restartItem, c.Dev->ReadRestartEvent(restart)))
+    if (report.Result(plan.RestartEvent, c.Dev->ReadRestartEvent(restart)))
         c.QueueControl(page, QStringLiteral("cbRstEv"), flagText(restart));
 }
-
-int PlanMasterKey(TReadReport& report) { return report.Plan(QStringLiteral("мастер-ключ"), kKeyControls); }
 
 // A key that could not be read leaves the field as it was (an empty text would show "0000",
 // which the next write would put on the device) and is reported in the log pane.
@@ -82,32 +70,35 @@ void ReadMasterKeyInto(TController& c, QObject* page, TReadReport& report, int i
     std::string key;
     if (c.Dev->ReadMasterKey(key)) {
         c.QueueControl(page, QStringLiteral("meMasterKey"), DeviceText(key));
-        report.Read(item);
+        report.Done(item);
     } else {
         report.Failed(item, QStringLiteral("Мастер-ключ не прочитан, поле оставлено без изменений"));
     }
 }
 
 // A hexadecimal object number of the page; a text that is none ends the write with its line.
-int ObjectNumberOf(TController& c, QObject* page, const QString& text) {
+int ObjectNumberOf(TWriteReport& report, int item, const QString& text) {
     try {
         return static_cast<int>(HexFieldToInt(text.toStdString()));
     } catch (const EConvertError&) {
-        c.StopWrite(page, text.isEmpty() ? QStringLiteral("не задан № объекта")
-                                         : QStringLiteral("№ объекта «%1» не является шестнадцатеричным числом").arg(text));
+        report.Stop({item}, text.isEmpty() ? QStringLiteral("не задан № объекта")
+                                           : QStringLiteral("№ объекта «%1» не является шестнадцатеричным числом").arg(text));
     }
 }
 
 // Writes the object number: the page's number, its default when the page holds 0. A text that
 // is no number, or a number the device does not take, ends the write.
-void WriteObjectNumber(TController& c, QObject* page, const TCommonValues& v) {
-    int number = ObjectNumberOf(c, page, v.Snap.Text(QStringLiteral("etObjN")));
+void WriteObjectNumber(TController& c, QObject* page, const TCommonValues& v, TWriteReport& report, int item) {
+    int number = ObjectNumberOf(report, item, v.Snap.Text(QStringLiteral("etObjN")));
     if (number == 0) {
         c.QueueControl(page, QStringLiteral("etObjN"), v.ObjectHint);
-        number = ObjectNumberOf(c, page, v.ObjectHint);
+        number = ObjectNumberOf(report, item, v.ObjectHint);
     }
-    // After a successful change the device is addressed at its new number.
-    if (!c.Dev->SetObjectNumber(number))
+    // After a successful change the device is addressed at its new number. A refusal has been
+    // named as a command not taken.
+    const bool taken = c.Dev->SetObjectNumber(number);
+    report.Done(item);
+    if (!taken)
         c.StopWrite(page, QStringLiteral("устройство не приняло № объекта %1")
                               .arg(QString::fromStdString(HexN(static_cast<uint32_t>(number), 4))));
 }
@@ -123,9 +114,19 @@ std::optional<int> SelectedItem(TController& c, QObject* page, const TPageSnapsh
 
 // The exchange speed; the speed item is a digit of the command.
 void WriteSpeed(TController& c, QObject* page, const TPageSnapshot& s) {
-    if (c.LeftOutUnread(page, s, kSpeedControls)) return;
+    if (c.LeftOutUnread(page, s, Speed())) return;
     if (const auto item = SelectedItem(c, page, s, QStringLiteral("cbSpeed"), QStringLiteral("скорость обмена")))
         c.Dev->WriteSpeed(static_cast<uint8_t>(*item));
+}
+
+// Object number, speed, restart event: the first writes of both device kinds.
+void WriteCommonHead(TController& c, QObject* page, const TCommonValues& v, TWriteReport& report, const TCommonPlan& plan) {
+    const TPageSnapshot& s = v.Snap;
+    WriteObjectNumber(c, page, v, report, plan.ObjectNumber);
+    WriteSpeed(c, page, s);
+    report.Done(plan.Speed);
+    if (!c.LeftOutUnread(page, s, RestartEvent())) c.Dev->WriteRestartEvent(s.Checked(QStringLiteral("cbRstEv")));
+    report.Done(plan.RestartEvent);
 }
 
 }  // namespace
@@ -133,43 +134,35 @@ void WriteSpeed(TController& c, QObject* page, const TPageSnapshot& s) {
 void TController::ReadCommonPanel() {
     QObject* page = host_->Page(QStringLiteral("formCommon"));
     TReadReport report(*this, page);
-    ReadCommonHead(*this, page, report);
+    const TCommonPlan plan = PlanCommon(*this, report, true, false);
+    ReadCommonHead(*this, page, report, plan);
 
     // What follows the outputs is not read when they cannot be.
-    const int outputsItem = report.Plan(QStringLiteral("параметры выходов"), kOutputControls);
-    const int keyItem = Gate(33) ? PlanMasterKey(report) : -1;
-    const int alarmItem = Gate(33) ? report.Plan(QStringLiteral("режим работы тревожных кнопок"), kAlarmControls) : -1;
-    const int autotestItem = Gate(33) ? report.Plan(QStringLiteral("дополнительный автотест"), kAutotestControls) : -1;
-    const int sirenItem =
-        Gate(38) ? report.Plan(QStringLiteral("включение сирены при нажатии кнопки \"Экстренная помощь\""), kSirenControls)
-                 : -1;
-    const int lockItem = Gate(39) ? report.Plan(QStringLiteral("блокировка клавиатуры"), kLockControls) : -1;
-
     // The readers deliver only what the page can show: a control type 0 or 1 and a state 0..3,
     // an alarm-button mode "0".."2", self-test hours 0..23, a lock of "00" or 5..15 minutes.
     TOutputs outputs{};
-    if (!report.Result(outputsItem, Dev->ReadOutputs(outputs))) return;
+    if (!report.Result(plan.Outputs, Dev->ReadOutputs(outputs))) return;
     QueueControl(page, QLatin1String(outputs.Control == 0 ? "rbAuto" : "rbAT"), kTrue);
     QueueControl(page, QLatin1String(kOutputValues[outputs.State]), kTrue);
 
     if (Gate(33)) {
-        ReadMasterKeyInto(*this, page, report, keyItem);
+        ReadMasterKeyInto(*this, page, report, plan.MasterKey);
         std::string text;
-        if (report.Result(alarmItem, Dev->ReadAlarmButtons(text))) {
+        if (report.Result(plan.AlarmButtons, Dev->ReadAlarmButtons(text))) {
             const char* button = text == "2" ? "rbAlarmBtnOn4" : text == "0" ? "rbAlarmBtnOn" : "rbAlarmBtnOff";
             QueueControl(page, QLatin1String(button), kTrue);
         }
         text.clear();
-        if (report.Result(autotestItem, Dev->ReadAutotestPeriod(text)))
+        if (report.Result(plan.Autotest, Dev->ReadAutotestPeriod(text)))
             QueueControl(page, QStringLiteral("cbH4"), QString::number(HexFieldToInt(text)));
     }
     if (Gate(38)) {
         bool on = false;
-        if (report.Result(sirenItem, Dev->ReadSirenOnPanic(on))) QueueControl(page, QStringLiteral("cbSyr"), flagText(on));
+        if (report.Result(plan.SirenOnPanic, Dev->ReadSirenOnPanic(on))) QueueControl(page, QStringLiteral("cbSyr"), flagText(on));
     }
     if (Gate(39)) {
         std::string text;
-        if (report.Result(lockItem, Dev->ReadKeypadLock(text))) {
+        if (report.Result(plan.KeypadLock, Dev->ReadKeypadLock(text))) {
             const int64_t minutes = HexFieldToInt(text);
             QueueControl(page, QStringLiteral("cbBK"), flagText(minutes != 0));
             if (minutes != 0) QueueControl(page, QStringLiteral("cbBK3"), QString::number(minutes - 5));
@@ -180,25 +173,22 @@ void TController::ReadCommonPanel() {
 void TController::ReadCommonDevice() {
     QObject* page = host_->Page(QStringLiteral("formCommon"));
     TReadReport report(*this, page);
-    ReadCommonHead(*this, page, report);
-    ReadMasterKeyInto(*this, page, report, PlanMasterKey(report));
+    const TCommonPlan plan = PlanCommon(*this, report, false, false);
+    ReadCommonHead(*this, page, report, plan);
+    ReadMasterKeyInto(*this, page, report, plan.MasterKey);
 }
 
 void TController::WriteCommonPanel() {
     QObject* page = host_->Page(QStringLiteral("formCommon"));
+    TWriteReport report(*this, page);
+    const TCommonPlan plan = PlanCommon(*this, report, true, true);
     TCommonValues v;
-    const QStringList names{QStringLiteral("etObjN"),        QStringLiteral("cbSpeed"),       QStringLiteral("cbRstEv"),
-                            QStringLiteral("rbAuto"),        QStringLiteral("rbBothOff"),     QStringLiteral("rbFOn"),
-                            QStringLiteral("rbSOn"),         QStringLiteral("rbBothOn"),      QStringLiteral("meMasterKey"),
-                            QStringLiteral("rbAlarmBtnOn"),  QStringLiteral("rbAlarmBtnOn4"), QStringLiteral("rbAlarmBtnOff"),
-                            QStringLiteral("cbH4"),          QStringLiteral("cbSyr"),         QStringLiteral("cbBK"),
-                            QStringLiteral("cbBK3")};
+    const QStringList names = QStringList{QStringLiteral("etObjN")} + Speed() + RestartEvent() + Outputs() + PlanControls::MasterKey() +
+                              AlarmButtons() + Autotest() + SirenOnPanic() + KeypadLock();
     if (!TakeCommonValues(*this, page, names, v)) return;
     const TPageSnapshot& s = v.Snap;
 
-    WriteObjectNumber(*this, page, v);
-    WriteSpeed(*this, page, s);
-    if (!LeftOutUnread(page, s, kRestartControls)) Dev->WriteRestartEvent(s.Checked(QStringLiteral("cbRstEv")));
+    WriteCommonHead(*this, page, v, report, plan);
 
     TOutputs outputs;
     outputs.Control = s.Checked(QStringLiteral("rbAuto")) ? 0 : 1;
@@ -211,39 +201,48 @@ void TController::WriteCommonPanel() {
             }
         }
     }
-    if (!LeftOutUnread(page, s, kOutputControls)) Dev->WriteOutputs(outputs);
+    if (!LeftOutUnread(page, s, Outputs())) Dev->WriteOutputs(outputs);
+    report.Done(plan.Outputs);
 
     if (Gate(33)) {
-        if (!LeftOutUnread(page, s, kKeyControls)) Dev->WriteMasterKey(s.Text(QStringLiteral("meMasterKey")).toStdString());
+        if (!LeftOutUnread(page, s, PlanControls::MasterKey())) Dev->WriteMasterKey(s.Text(QStringLiteral("meMasterKey")).toStdString());
+        report.Done(plan.MasterKey);
         int mode = 0;
         if (s.Checked(QStringLiteral("rbAlarmBtnOn"))) mode = 0;
         if (s.Checked(QStringLiteral("rbAlarmBtnOn4"))) mode = 2;
         if (s.Checked(QStringLiteral("rbAlarmBtnOff"))) mode = 1;
-        if (!LeftOutUnread(page, s, kAlarmControls)) Dev->WriteAlarmButtons(mode);
-        if (!LeftOutUnread(page, s, kAutotestControls))
+        if (!LeftOutUnread(page, s, AlarmButtons())) Dev->WriteAlarmButtons(mode);
+        report.Done(plan.AlarmButtons);
+        if (!LeftOutUnread(page, s, Autotest()))
             if (const auto hours = SelectedItem(*this, page, s, QStringLiteral("cbH4"), QStringLiteral("период дополнительного автотеста")))
                 Dev->WriteAutotestPeriod(HexN(static_cast<uint32_t>(*hours), 2));
+        report.Done(plan.Autotest);
     }
-    if (Gate(38) && !LeftOutUnread(page, s, kSirenControls)) Dev->WriteSirenOnPanic(s.Checked(QStringLiteral("cbSyr")));
-    if (Gate(39) && !LeftOutUnread(page, s, kLockControls)) {
-        // The lock time goes out only with the lock on; off is sent without it.
-        const bool on = s.Checked(QStringLiteral("cbBK"));
-        std::optional<int> time = 0;
-        if (on) time = SelectedItem(*this, page, s, QStringLiteral("cbBK3"), QStringLiteral("время блокировки клавиатуры"));
-        if (time) Dev->WriteKeypadLock(on, *time);
+    if (Gate(38)) {
+        if (!LeftOutUnread(page, s, SirenOnPanic())) Dev->WriteSirenOnPanic(s.Checked(QStringLiteral("cbSyr")));
+        report.Done(plan.SirenOnPanic);
+    }
+    if (Gate(39)) {
+        if (!LeftOutUnread(page, s, KeypadLock())) {
+            // The lock time goes out only with the lock on; off is sent without it.
+            const bool on = s.Checked(QStringLiteral("cbBK"));
+            std::optional<int> time = 0;
+            if (on) time = SelectedItem(*this, page, s, QStringLiteral("cbBK3"), QStringLiteral("время блокировки клавиатуры"));
+            if (time) Dev->WriteKeypadLock(on, *time);
+        }
+        report.Done(plan.KeypadLock);
     }
 }
 
 void TController::WriteCommonDevice() {
     QObject* page = host_->Page(QStringLiteral("formCommon"));
+    TWriteReport report(*this, page);
+    const TCommonPlan plan = PlanCommon(*this, report, false, true);
     TCommonValues v;
-    const QStringList names{QStringLiteral("etObjN"), QStringLiteral("cbSpeed"), QStringLiteral("cbRstEv"),
-                            QStringLiteral("meMasterKey")};
+    const QStringList names = QStringList{QStringLiteral("etObjN")} + Speed() + RestartEvent() + PlanControls::MasterKey();
     if (!TakeCommonValues(*this, page, names, v)) return;
-    const TPageSnapshot& s = v.Snap;
 
-    WriteObjectNumber(*this, page, v);
-    WriteSpeed(*this, page, s);
-    if (!LeftOutUnread(page, s, kRestartControls)) Dev->WriteRestartEvent(s.Checked(QStringLiteral("cbRstEv")));
-    if (!LeftOutUnread(page, s, kKeyControls)) Dev->WriteMasterKey(s.Text(QStringLiteral("meMasterKey")).toStdString());
+    WriteCommonHead(*this, page, v, report, plan);
+    if (!LeftOutUnread(page, v.Snap, PlanControls::MasterKey())) Dev->WriteMasterKey(v.Snap.Text(QStringLiteral("meMasterKey")).toStdString());
+    report.Done(plan.MasterKey);
 }

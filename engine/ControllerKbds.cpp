@@ -5,10 +5,12 @@
 #include "engine/EngineHost.h"
 #include "engine/FirmwareVersion.h"
 #include "engine/MsgFile.h"
+#include "engine/PagePlans.h"
 #include "engine/PageSnapshot.h"
 #include "engine/OutArray.h"
 #include "engine/ReadReport.h"
 #include "engine/UiCalls.h"
+#include "engine/WriteReport.h"
 
 #include <QAbstractItemModel>
 #include <QStringList>
@@ -23,12 +25,6 @@ constexpr int MaxEntries = 254;
 constexpr int EntryColumn = 1;
 
 QString PageName() { return QStringLiteral("formKbds"); }
-
-// The count and the grid: the list of network numbers is read and written as one record. A
-// number that could not be read marks the grid alone: the count shown is the one read.
-const QStringList kListControls{QStringLiteral("etKBSNum"), QStringLiteral("SG")};
-const QStringList kGridControls{QStringLiteral("SG")};
-const QStringList kLinkLossControls{QStringLiteral("cbACIDcode")};
 
 QString Hex4(int value) { return QString::number(value, 16).toUpper().rightJustified(4, QLatin1Char('0')); }
 
@@ -45,15 +41,12 @@ void TController::ReadKbds() {
     QObject* page = host_->Page(PageName());
     QObject* grid = PageControl(page, QStringLiteral("SG"));
     TReadReport report(*this, page);
-    const int countItem = report.Plan(QStringLiteral("количество Торвикс, подключенных к RS485"), kListControls);
-    const int codeItem = ModuleFrom1005(Major, Minor)
-                             ? report.Plan(QStringLiteral("код тревоги при пропадании связи с панелью"), kLinkLossControls)
-                             : -1;
+    const TKbdsPlan plan = PlanKbds(*this, report);
 
     // A count that could not be read leaves the count and the list as the page showed them,
     // so that a write does not empty the module's list.
     int count = 0;
-    if (report.Result(countItem, Dev->ReadNetworkCount(count))) {
+    if (report.Result(plan.List, Dev->ReadNetworkCount(count))) {
         QueueControl(page, QStringLiteral("etKBSNum"), QString::number(count));
         // Rows the module does not report are empty entries.
         if (grid)
@@ -61,17 +54,20 @@ void TController::ReadKbds() {
                 Out()->AddGrid(grid, QStringLiteral("0000"), r, EntryColumn);
     }
 
-    for (int r = 1; r <= std::min(count, MaxEntries); ++r) {
+    // Every row is a value of its own: one a stop leaves unread is named and counted too.
+    std::vector<int> rows;
+    for (int r = 1; r <= std::min(count, MaxEntries); ++r)
+        rows.push_back(report.Plan(QStringLiteral("№ в сети в строке %1").arg(r), PlanControls::NetworkGrid()));
+    for (int r = 1; r <= static_cast<int>(rows.size()); ++r) {
         if (StopRequested.load()) return;
-        const int item = report.Plan(QStringLiteral("№ в сети в строке %1").arg(r), kGridControls);
         std::string number;
-        const bool ok = report.Result(item, Dev->ReadNetworkNumber(r - 1, number));
+        const bool ok = report.Result(rows[static_cast<size_t>(r - 1)], Dev->ReadNetworkNumber(r - 1, number));
         if (grid) Out()->AddGrid(grid, ok ? DeviceText(number) : QStringLiteral("0000"), r, EntryColumn);
     }
 
     if (!ModuleFrom1005(Major, Minor)) return;
     std::string code;
-    if (!report.Result(codeItem, Dev->ReadLinkLossCode(code))) return;
+    if (!report.Result(plan.LinkLossCode, Dev->ReadLinkLossCode(code))) return;
     // The module keeps the code as QXYZ, the event-text table's keys read XYZQ; a code the
     // table does not hold shows its first item.
     const QString text = DeviceText(code);
@@ -80,6 +76,8 @@ void TController::ReadKbds() {
 
 void TController::WriteKbds() {
     QObject* page = host_->Page(PageName());
+    TWriteReport report(*this, page);
+    const TKbdsPlan plan = PlanKbds(*this, report);
     QObject* countEdit = PageControl(page, QStringLiteral("etKBSNum"));
     QObject* grid = PageControl(page, QStringLiteral("SG"));
     QObject* codeList = PageControl(page, QStringLiteral("cbACIDcode"));
@@ -92,9 +90,9 @@ void TController::WriteKbds() {
     // The page's values as they stand now, taken at once on the user-interface thread.
     QStringList cells;
     QString codeText;
-    TPageSnapshot marks;  // of values a read of this connection could not get
+    TPageSnapshot marks;  // of values a read could not get
     const bool taken = host_->UiCalls()->Run([&] {
-        marks.TakeHere(host_, page, kListControls + kLinkLossControls);
+        marks.TakeHere(host_, page, PlanControls::NetworkList() + PlanControls::LinkLossCode());
         bool ok = false;
         const int count = countEdit ? countEdit->property("text").toString().trimmed().toInt(&ok) : 0;
         for (int r = 1; r <= (ok ? std::clamp(count, 0, MaxEntries) : 0); ++r) cells << GridCell(grid, r, EntryColumn);
@@ -102,19 +100,25 @@ void TController::WriteKbds() {
     });
     if (!taken) return;
 
-    // A list or code a read of this connection could not get is left out: the module keeps its own.
-    if (!LeftOutUnread(page, marks, kListControls)) writeNetworkList(page, grid, ownNumber, cells);
+    // A list or code a read could not get is left out: the module keeps its own.
+    if (!LeftOutUnread(page, marks, PlanControls::NetworkList())) writeNetworkList(report, plan.List, grid, ownNumber, cells);
+    report.Done(plan.List);
 
     // The list's items read XYZQ, the module takes QXYZ. Without a selected item there is no
     // code to write, and the log pane says so.
-    if (!ModuleFrom1005(Major, Minor) || LeftOutUnread(page, marks, kLinkLossControls)) return;
-    if (codeText.size() >= 4)
-        Dev->WriteLinkLossCode((codeText.mid(3, 1) + codeText.left(3)).toStdString());
-    else
-        ReportNoSelection(page, QStringLiteral("код тревоги при пропадании связи с панелью"));
+    if (!ModuleFrom1005(Major, Minor)) return;
+    if (!LeftOutUnread(page, marks, PlanControls::LinkLossCode())) {
+        if (codeText.size() >= 4)
+            Dev->WriteLinkLossCode((codeText.mid(3, 1) + codeText.left(3)).toStdString());
+        else
+            ReportNoSelection(page, QStringLiteral("код тревоги при пропадании связи с панелью"));
+    }
+    report.Done(plan.LinkLossCode);
 }
 
-void TController::writeNetworkList(QObject* page, QObject* grid, const QString& ownNumber, const QStringList& cells) {
+void TController::writeNetworkList(TWriteReport& report, int item, QObject* grid, const QString& ownNumber,
+                                   const QStringList& cells) {
+    QObject* page = report.Page();
     // Only network numbers go out, and the module's own number must not stand in its list.
     QStringList list;
     bool ownFound = false;
@@ -141,7 +145,7 @@ void TController::writeNetworkList(QObject* page, QObject* grid, const QString& 
     Dev->WriteNetworkCount(std::to_string(list.size()));
     for (int r = 1; r <= list.size(); ++r) {
         if (StopRequested.load())
-            StopWrite(page, QStringLiteral("работа с устройством остановлена, записано номеров Торвикс: %1 из %2")
+            report.Stop({item}, QStringLiteral("работа с устройством остановлена, записано номеров Торвикс: %1 из %2")
                                    .arg(r - 1)
                                    .arg(list.size()));
         Dev->WriteNetworkNumber(r - 1, list[r - 1].toStdString());

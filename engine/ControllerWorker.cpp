@@ -1,10 +1,14 @@
 #include "engine/Controller.h"
 
 #include "engine/EngineHost.h"
+#include "engine/NotReadMark.h"
 #include "engine/OutArray.h"
+#include "engine/PagePlans.h"
 #include "engine/PageSnapshot.h"
 #include "engine/PageCaptions.h"
+#include "engine/ReadReport.h"
 #include "engine/UiCalls.h"
+#include "engine/WriteReport.h"
 #include "link/ConvertError.h"
 #include "link/DeviceError.h"
 #include "link/MsClock.h"
@@ -12,6 +16,7 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -65,24 +70,38 @@ const std::vector<TRoutineStep>* RoutinesFor(const QObject* page, bool write, bo
     return nullptr;
 }
 
-// The page whose values a routine reads or writes.
+// The page whose values a routine reads or writes, and the plan of those values.
+struct TRoutineRow {
+    TPageRoutine Read, Write;
+    const char* Page;
+    void (*Plan)(const TController& c, TValueReport& report, bool write);
+};
+
+const TRoutineRow* RoutineRow(TPageRoutine routine) {
+    static const TRoutineRow rows[]{
+        {&TController::ReadCommonPanel, &TController::WriteCommonPanel, "formCommon",
+         [](const TController& c, TValueReport& r, bool write) { PlanCommon(c, r, true, write); }},
+        {&TController::ReadCommonDevice, &TController::WriteCommonDevice, "formCommon",
+         [](const TController& c, TValueReport& r, bool write) { PlanCommon(c, r, false, write); }},
+        {&TController::ReadZones, &TController::WriteZones, "formZones",
+         [](const TController&, TValueReport& r, bool) { PlanZones(r); }},
+        {&TController::ReadPartitions, &TController::WritePartitions, "formPartitions",
+         [](const TController& c, TValueReport& r, bool) { PlanPartitions(c, r); }},
+        {&TController::ReadCodes, &TController::WriteCodes, "formCodes",
+         [](const TController&, TValueReport& r, bool) { PlanCodes(r); }},
+        {&TController::ReadACPs, &TController::WriteACPs, "formACPs",
+         [](const TController& c, TValueReport& r, bool) { PlanLoops(c, r); }},
+        {&TController::ReadKbds, &TController::WriteKbds, "formKbds",
+         [](const TController& c, TValueReport& r, bool) { PlanKbds(c, r); }},
+    };
+    for (const TRoutineRow& row : rows)
+        if (routine == row.Read || routine == row.Write) return &row;
+    return nullptr;
+}
+
 QString RoutinePage(TPageRoutine routine) {
-    struct TRow {
-        TPageRoutine Read, Write;
-        const char* Page;
-    };
-    static const TRow rows[]{
-        {&TController::ReadCommonPanel, &TController::WriteCommonPanel, "formCommon"},
-        {&TController::ReadCommonDevice, &TController::WriteCommonDevice, "formCommon"},
-        {&TController::ReadZones, &TController::WriteZones, "formZones"},
-        {&TController::ReadPartitions, &TController::WritePartitions, "formPartitions"},
-        {&TController::ReadCodes, &TController::WriteCodes, "formCodes"},
-        {&TController::ReadACPs, &TController::WriteACPs, "formACPs"},
-        {&TController::ReadKbds, &TController::WriteKbds, "formKbds"},
-    };
-    for (const TRow& row : rows)
-        if (routine == row.Read || routine == row.Write) return QLatin1String(row.Page);
-    return {};
+    const TRoutineRow* row = RoutineRow(routine);
+    return row ? QLatin1String(row->Page) : QString();
 }
 
 constexpr std::array kBusyWindowControls{"tv1",      "tbtnDisconnect", "tbtnRead",    "tbtnWrite",
@@ -113,9 +132,30 @@ void TController::ReportNoSelection(QObject* page, const QString& what) {
 }
 
 bool TController::LeftOutUnread(QObject* page, const TPageSnapshot& snapshot, const QStringList& names) {
-    const QString what = snapshot.NotRead(names);
-    if (what.isEmpty()) return false;
-    ReportNotWritten(page, what, QStringLiteral("значение не прочитано"));
+    const QStringList values = snapshot.NotRead(names);
+    for (const QString& what : values) ReportNotWritten(page, what, QStringLiteral("значение не прочитано"));
+    return !values.isEmpty();
+}
+
+TController::TRuleSources TController::RuleSourcesNotRead() {
+    TRuleSources sources;
+    host_->UiCalls()->Run([&] {
+        TPageSnapshot partitions;
+        partitions.TakeHere(host_, host_->Page(QStringLiteral("formPartitions")), PlanControls::PartitionRecord());
+        sources.Partitions = partitions.NotRead(PlanControls::PartitionRecord());
+        TPageSnapshot zones;
+        zones.TakeHere(host_, host_->Page(QStringLiteral("formZones")), PlanControls::ZoneRecord());
+        sources.Zones = zones.NotRead(PlanControls::ZoneRecord());
+    });
+    return sources;
+}
+
+bool TController::LeftOutDerived(QObject* page, const QString& what, const QStringList& sources) {
+    if (sources.isEmpty()) return false;
+    ReportNotWritten(page, what,
+                     (sources.size() == 1 ? QStringLiteral("зависит от значения, которое не прочитано: %1")
+                                          : QStringLiteral("зависит от значений, которые не прочитаны: %1"))
+                         .arg(sources.join(QStringLiteral(", "))));
     return true;
 }
 
@@ -123,11 +163,16 @@ void TController::watchWrites(QObject* page) {
     if (!Dev) return;
     if (!page) {
         Dev->OnWriteNotTaken = nullptr;
+        Dev->OnWriteSkipped = nullptr;
         return;
     }
     Dev->OnWriteNotTaken = [this, page](const std::string& command, bool answered) {
         ReportNotWritten(page, QStringLiteral("команда «%1»").arg(QString::fromStdString(command)),
                          answered ? QStringLiteral("устройство не приняло") : QStringLiteral("устройство не ответило"));
+    };
+    Dev->OnWriteSkipped = [this, page](const std::string& command) {
+        ReportNotWritten(page, QStringLiteral("команда «%1»").arg(QString::fromStdString(command)),
+                         QStringLiteral("не отправлена: запись остановлена на команде, которую устройство не приняло"));
     };
 }
 
@@ -205,15 +250,20 @@ bool TController::runPage(bool write) {
     if (countWrites) beginWriteCount();
     bool lineOk = true;
     bool routinesRan = false;  // a page without routines only switches the busy state
+    QObject* page = CurrentPage.load();
     try {
-        if (const auto* steps = RoutinesFor(CurrentPage.load(), write, IsPanel(), IsModule()))
-            for (const TRoutineStep& step : *steps) {
+        if (const auto* steps = RoutinesFor(page, write, IsPanel(), IsModule()))
+            for (size_t i = 0; i < steps->size(); ++i) {
+                const TRoutineStep& step = (*steps)[i];
                 if (step.UnlessBatch && Batch) continue;
                 routinesRan = true;
                 if (write) watchWrites(host_->Page(RoutinePage(step.Routine)));
                 lineOk = guarded([&] { (this->*step.Routine)(); }, write);
                 watchWrites(nullptr);
-                if (!lineOk) break;
+                if (!lineOk) {
+                    accountUnreached(page, write, i + 1);
+                    break;
+                }
             }
     } catch (...) {
         watchWrites(nullptr);
@@ -221,12 +271,31 @@ bool TController::runPage(bool write) {
         throw;
     }
     if (count) {
-        endUnreadCount(lineOk);
-        restoreUnread(CurrentPage.load());
+        endUnreadCount(lineOk && !StopRequested.load());
+        restoreUnread(page);
     }
     if (countWrites && routinesRan) endWriteCount(lineOk && !StopRequested.load());
     EndBusy();
     return lineOk;
+}
+
+void TController::accountUnreached(QObject* page, bool write, size_t from) {
+    const auto* steps = RoutinesFor(page, write, IsPanel(), IsModule());
+    if (!steps) return;
+    for (size_t i = from; i < steps->size(); ++i) {
+        const TRoutineStep& step = (*steps)[i];
+        if (step.UnlessBatch && Batch) continue;
+        const TRoutineRow* row = RoutineRow(step.Routine);
+        if (!row) continue;
+        QObject* routinePage = host_->Page(QLatin1String(row->Page));
+        // The report names and counts, as it ends here, every value it has planned.
+        std::unique_ptr<TValueReport> report;
+        if (write)
+            report = std::make_unique<TWriteReport>(*this, routinePage);
+        else
+            report = std::make_unique<TReadReport>(*this, routinePage);
+        row->Plan(*this, *report, write);
+    }
 }
 
 void TController::logLine(const QString& text) {
@@ -250,7 +319,8 @@ void TController::beginUnreadCount() {
 }
 
 void TController::endUnreadCount(bool complete) {
-    // A read cut short counts only the values of the routines that ran.
+    // A read cut short counts the values of the routines it did not reach as well; a page without
+    // values of its own (the history) writes no line.
     if (readReported_)
         logLine((complete ? QStringLiteral("Чтение завершено. Не прочитано значений: %1")
                           : QStringLiteral("Чтение прервано. Не прочитано значений: %1"))
@@ -273,6 +343,7 @@ void TController::batch(bool write) {
     if (!write) beginUnreadCount();
     if (write) beginWriteCount();
     bool complete = true;
+    QList<QObject*> unreached;  // the pages the walk does not get to
     try {
         int nodes = 0;
         ui.Run([&] {
@@ -284,7 +355,10 @@ void TController::batch(bool write) {
         const QStringList modulePages{QStringLiteral("formCommon"), QStringLiteral("formKbds"),
                                       QStringLiteral("FormHistory")};
 
-        for (QObject* page : host_->Pages()) {
+        const QList<QObject*> pages = host_->Pages();
+        qsizetype next = 0;  // the first page the walk has not run
+        for (; next < pages.size(); ++next) {
+            QObject* page = pages[next];
             if (StopRequested.load()) {
                 complete = false;
                 break;
@@ -295,17 +369,22 @@ void TController::batch(bool write) {
             // A failed line ends the walk: the pages after it would only fail again.
             if (!runPage(write)) {
                 complete = false;
+                ++next;
                 break;
             }
         }
+        for (; next < pages.size(); ++next) {
+            QObject* page = pages[next];
+            if (page && !(moduleTree && !modulePages.contains(page->objectName()))) unreached << page;
+        }
     } catch (...) {
-        endBatch(write, false);
+        endBatch(write, false, {});
         throw;
     }
-    endBatch(write, complete);
+    endBatch(write, complete, unreached);
 }
 
-void TController::endBatch(bool write, bool complete) {
+void TController::endBatch(bool write, bool complete, const QList<QObject*>& unreached) {
     TUiCalls& ui = *host_->UiCalls();
     QObject* common = host_->Page(QStringLiteral("formCommon"));
     SetCurrentPage(common);
@@ -314,6 +393,8 @@ void TController::endBatch(bool write, bool complete) {
         host_->SetTreeHideSelection(false);
         host_->SelectFirstTreeNode();
     });
+    // The values of the pages the walk did not reach are named and counted too.
+    for (QObject* page : unreached) accountUnreached(page, write);
     if (!write) {
         endUnreadCount(complete);
         for (QObject* page : host_->Pages()) restoreUnread(page);

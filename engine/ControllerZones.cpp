@@ -8,9 +8,11 @@
 #include "engine/EngineHost.h"
 #include "engine/MsgFile.h"
 #include "engine/OutArray.h"
+#include "engine/PagePlans.h"
 #include "engine/PageSnapshot.h"
 #include "engine/ReadReport.h"
 #include "engine/UiCalls.h"
+#include "engine/WriteReport.h"
 #include "link/ConvertError.h"
 #include "link/Hex.h"
 
@@ -34,29 +36,7 @@ const QString kNoDelay = QStringLiteral("000");
 
 QString name(const char* prefix, int number) { return QLatin1String(prefix) + QString::number(number); }
 
-// The controls each value of the partitions page is shown in.
-QStringList PartitionControls() {
-    QStringList names;
-    for (int p = 1; p <= kCount; ++p)
-        for (const char* prefix : {"etState", "cbState", "cbQuick1", "cbQuick2", "cbEmpty", "cbSiren", "cb24h", "meIN", "cbFire"})
-            names << name(prefix, p);
-    return names;
-}
-const QStringList kSirenControls{QStringLiteral("etSyr")};
-const QStringList kLimitControls{QStringLiteral("meCA"), QStringLiteral("cbWithoutLimit")};
-const QStringList kSirenOffControls{QStringLiteral("cbSyr1")};
-QStringList ExitButtonControls() {
-    QStringList names;
-    for (int p = 1; p <= kCount; ++p) names << name("CheckBox", p);
-    return names;
-}
-// The controls of the zone records: the zones are read as one record.
-QStringList ZoneControls() {
-    QStringList names;
-    for (int i = 1; i <= kCount; ++i)
-        for (const char* prefix : {"etState", "cbNorm", "cbRazdNum", "cbAdemco", "meTO"}) names << name(prefix, i);
-    return names;
-}
+using namespace PlanControls;
 
 // The partition flags and EXIT boxes travel as "True"/"False".
 QString flagText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
@@ -66,24 +46,24 @@ QString delayText(uint8_t delay) { return delay == 1 ? kNoDelay : QString::numbe
 
 // The page's delay as the device takes it: "000" is 1, any other text its decimal value. A
 // text that is no number of a byte ends the writer, with its line naming the value.
-uint8_t delayByte(TController& c, QObject* page, const QString& text, const QString& what) {
+uint8_t delayByte(TWriteReport& report, int item, const QString& text, const QString& what) {
     if (text == kNoDelay) return 1;
     try {
         const int64_t value = DecFieldToInt(text.toStdString());
         if (value >= 0 && value <= 255) return static_cast<uint8_t>(value);
     } catch (const EConvertError&) {
     }
-    c.StopWrite(page, QStringLiteral("%1 «%2» не является числом от 0 до 255").arg(what, text));
+    report.Stop({item}, QStringLiteral("%1 «%2» не является числом от 0 до 255").arg(what, text));
 }
 
 // A decimal text of the page that a device command takes as it stands; a text that is no
 // number ends the writer, with its line naming the value.
-std::string decimalText(TController& c, QObject* page, const QString& text, const QString& what) {
+std::string decimalText(TWriteReport& report, int item, const QString& text, const QString& what) {
     try {
         if (DecFieldToInt(text.toStdString()) >= 0) return text.toStdString();
     } catch (const EConvertError&) {
     }
-    c.StopWrite(page, QStringLiteral("%1 «%2» не является числом").arg(what, text));
+    report.Stop({item}, QStringLiteral("%1 «%2» не является числом").arg(what, text));
 }
 
 }  // namespace
@@ -93,15 +73,10 @@ std::string decimalText(TController& c, QObject* page, const QString& text, cons
 void TController::ReadPartitions() {
     QObject* page = host_->Page(QStringLiteral("formPartitions"));
     TReadReport report(*this, page);
-    const int partitionsItem = report.Plan(QStringLiteral("параметры разделов"), PartitionControls());
-    const int sirenItem = Gate(15) ? report.Plan(QStringLiteral("длительность сирены"), kSirenControls) : -1;
-    const int limitItem = Gate(21) ? report.Plan(QStringLiteral("количество событий по разделу"), kLimitControls) : -1;
-    const int exitItem = report.Plan(QStringLiteral("разделы, назначенные на кнопку \"EXIT\""), ExitButtonControls());
-    const int sirenOffItem =
-        Gate(38) ? report.Plan(QStringLiteral("выключение сирены при нажатии кнопки \"Отмена\""), kSirenOffControls) : -1;
+    const TPartitionsPlan plan = PlanPartitions(*this, report);
 
     TPartitions partitions;
-    if (report.Result(partitionsItem, Dev->ReadPartitions(partitions))) {
+    if (report.Result(plan.Record, Dev->ReadPartitions(partitions))) {
         for (int p = 1; p <= kCount; ++p) {
             const TPartition& r = partitions[static_cast<size_t>(p - 1)];
             // The reader delivers states 0..2 only.
@@ -122,10 +97,10 @@ void TController::ReadPartitions() {
     // The readers deliver these as hexadecimal numbers of a byte; a value that could not be read
     // leaves its control as it was.
     std::string text;
-    if (Gate(15) && report.Result(sirenItem, Dev->ReadSirenDuration(text)))
+    if (Gate(15) && report.Result(plan.SirenDuration, Dev->ReadSirenDuration(text)))
         QueueControl(page, QStringLiteral("etSyr"), QString::number(HexFieldToInt(text)));
     text.clear();
-    if (Gate(21) && report.Result(limitItem, Dev->ReadEventLimit(text))) {
+    if (Gate(21) && report.Result(plan.EventLimit, Dev->ReadEventLimit(text))) {
         const int64_t limit = HexFieldToInt(text);
         // A limit unchecks the box itself: the page need not have been cleared (a read of the
         // zones page reads the partitions too), and a box left checked would write "no limit".
@@ -137,11 +112,11 @@ void TController::ReadPartitions() {
         }
     }
     std::array<bool, kCount> exitButton{};
-    if (report.Result(exitItem, Dev->ReadExitButtonPartitions(exitButton)))
+    if (report.Result(plan.ExitButton, Dev->ReadExitButtonPartitions(exitButton)))
         for (int p = 1; p <= kCount; ++p) QueueControl(page, name("CheckBox", p), flagText(exitButton[static_cast<size_t>(p - 1)]));
     if (Gate(38)) {
         bool on = false;
-        if (report.Result(sirenOffItem, Dev->ReadSirenOffOnCancel(on)))
+        if (report.Result(plan.SirenOffOnCancel, Dev->ReadSirenOffOnCancel(on)))
             QueueControl(page, QStringLiteral("cbSyr1"), on ? QStringLiteral("true") : QStringLiteral("false"));
     }
 }
@@ -149,7 +124,7 @@ void TController::ReadPartitions() {
 void TController::ReadZones() {
     QObject* page = host_->Page(QStringLiteral("formZones"));
     TReadReport report(*this, page);
-    const int zonesItem = report.Plan(QStringLiteral("параметры зон"), ZoneControls());
+    const int zonesItem = PlanZones(report);
 
     TZones zones;
     if (!report.Result(zonesItem, Dev->ReadZones(zones))) return;
@@ -190,10 +165,9 @@ void TController::SyncZonePartitions() { host_->ApplyLoopAndPartitionRules(); }
 
 void TController::WritePartitions() {
     QObject* page = host_->Page(QStringLiteral("formPartitions"));
-    QStringList names{QStringLiteral("etSyr"), QStringLiteral("meCA"), QStringLiteral("cbWithoutLimit"), QStringLiteral("cbSyr1")};
-    for (int p = 1; p <= kCount; ++p)
-        for (const char* prefix : {"cbState", "cbQuick1", "cbQuick2", "cbEmpty", "cbSiren", "cb24h", "cbFire", "meIN", "CheckBox"})
-            names << name(prefix, p);
+    TWriteReport report(*this, page);
+    const TPartitionsPlan plan = PlanPartitions(*this, report);
+    const QStringList names = PartitionRecord() + SirenDuration() + EventLimit() + ExitButton() + SirenOffOnCancel();
     TPageSnapshot s;
     bool quick1Shown = true;
     const bool taken = host_->UiCalls()->Run([&] {
@@ -202,17 +176,24 @@ void TController::WritePartitions() {
         quick1Shown = !page || page->property("quick1Shown").toBool();
     });
     if (!taken) return;
+    const TRuleSources rules = RuleSourcesNotRead();
 
-    // A value a read of this connection could not get is left out: the panel keeps its own.
-    if (Gate(15) && !LeftOutUnread(page, s, kSirenControls))
-        Dev->WriteSirenDuration(decimalText(*this, page, s.Text(QStringLiteral("etSyr")), QStringLiteral("длительность сирены")));
-    if (Gate(21) && !LeftOutUnread(page, s, kLimitControls))
-        Dev->WriteEventLimit(s.Checked(QStringLiteral("cbWithoutLimit"))
-                                 ? "000"
-                                 : decimalText(*this, page, s.Text(QStringLiteral("meCA")),
-                                               QStringLiteral("количество событий по разделу")));
+    // A value a read could not get is left out: the panel keeps its own.
+    if (Gate(15)) {
+        if (!LeftOutUnread(page, s, SirenDuration()))
+            Dev->WriteSirenDuration(decimalText(report, plan.SirenDuration, s.Text(QStringLiteral("etSyr")), QStringLiteral("длительность сирены")));
+        report.Done(plan.SirenDuration);
+    }
+    if (Gate(21)) {
+        if (!LeftOutUnread(page, s, EventLimit()))
+            Dev->WriteEventLimit(s.Checked(QStringLiteral("cbWithoutLimit"))
+                                     ? "000"
+                                     : decimalText(report, plan.EventLimit, s.Text(QStringLiteral("meCA")),
+                                                   QStringLiteral("количество событий по разделу")));
+        report.Done(plan.EventLimit);
+    }
 
-    const bool writePartitions = !LeftOutUnread(page, s, PartitionControls());
+    const bool writePartitions = !LeftOutUnread(page, s, PartitionRecord());
     TPartitions partitions;
     for (int p = 1; writePartitions && p <= kCount; ++p) {
         TPartition& r = partitions[static_cast<size_t>(p - 1)];
@@ -234,24 +215,40 @@ void TController::WritePartitions() {
         r.Quick2 = s.Checked(name("cbQuick2", p));
         r.Empty = s.Checked(name("cbEmpty", p));
         r.Siren = s.Checked(name("cbSiren", p));
-        r.ExitDelay = delayByte(*this, page, s.Text(name("meIN", p)), QStringLiteral("задержка на выход раздела %1").arg(p));
+        r.ExitDelay = delayByte(report, plan.Record, s.Text(name("meIN", p)), QStringLiteral("задержка на выход раздела %1").arg(p));
     }
     if (writePartitions) Dev->WritePartitions(partitions);
+    report.Done(plan.Record);
 
-    if (!LeftOutUnread(page, s, ExitButtonControls())) {
+    // The rules clear the EXIT box of a partition no zone uses, and of fire and 24-hour ones:
+    // with the partitions or the zones not read, the boxes are not the panel's.
+    if (!LeftOutUnread(page, s, ExitButton()) &&
+        !LeftOutDerived(page, QStringLiteral("разделы, назначенные на кнопку \"EXIT\""), rules.Partitions + rules.Zones)) {
         std::array<bool, kCount> exitButton{};
         for (int p = 1; p <= kCount; ++p) exitButton[static_cast<size_t>(p - 1)] = s.Checked(name("CheckBox", p));
         Dev->WriteExitButtonPartitions(exitButton);
     }
-    if (Gate(38) && !LeftOutUnread(page, s, kSirenOffControls)) Dev->WriteSirenOffOnCancel(s.Checked(QStringLiteral("cbSyr1")));
+    report.Done(plan.ExitButton);
+    if (Gate(38)) {
+        if (!LeftOutUnread(page, s, SirenOffOnCancel())) Dev->WriteSirenOffOnCancel(s.Checked(QStringLiteral("cbSyr1")));
+        report.Done(plan.SirenOffOnCancel);
+    }
 }
 
 void TController::WriteZones() {
     QObject* page = host_->Page(QStringLiteral("formZones"));
-    const QStringList names = ZoneControls();
+    TWriteReport report(*this, page);
+    const int zonesItem = PlanZones(report);
+    const QStringList names = ZoneRecord();
     TPageSnapshot s;
     if (!s.Take(host_, page, names)) return;
-    if (LeftOutUnread(page, s, names)) return;
+    // The rules move loops into the partners' fire partitions and set their event codes and
+    // delays: with the partitions not read, the zones are not the panel's.
+    if (LeftOutUnread(page, s, names) ||
+        LeftOutDerived(page, QStringLiteral("параметры зон"), RuleSourcesNotRead().Partitions)) {
+        report.Done(zonesItem);
+        return;
+    }
 
     TZones zones;
     std::array<bool, kCount> send{};
@@ -268,7 +265,7 @@ void TController::WriteZones() {
         // A loop without a partition carries the digit 0, as the device reports such a loop.
         const int partition = s.Index(name("cbRazdNum", i));
         z.Partition = static_cast<uint8_t>(partition >= 0 && partition <= 5 ? partition + 1 : 0);
-        z.Delay = delayByte(*this, page, s.Text(name("meTO", i)), QStringLiteral("задержка на вход шлейфа %1").arg(i));
+        z.Delay = delayByte(report, zonesItem, s.Text(name("meTO", i)), QStringLiteral("задержка на вход шлейфа %1").arg(i));
         // A loop without an event code or a normal state has no record the panel takes: it
         // alone is left as the panel has it, and the user is told.
         const QString event = s.Text(name("cbAdemco", i));
@@ -283,4 +280,5 @@ void TController::WriteZones() {
         send[k] = eventChosen && normChosen;
     }
     Dev->WriteZones(zones, send);
+    report.Done(zonesItem);
 }

@@ -20,7 +20,7 @@ TPageSnapshot::TValue readControl(QObject* control) {
     v.Index = index.isValid() ? index.toInt() : -1;
     v.Number = control->property("value").toInt();
     v.Visible = control->property("visible").toBool();
-    v.NotRead = NotReadValueOf(control);
+    v.NotRead = NotReadValuesOf(control);
     return v;
 }
 
@@ -36,8 +36,10 @@ bool TPageSnapshot::Take(IEngineHost* host, QObject* page, const QStringList& na
     return host->UiCalls()->Run([&] { TakeHere(host, page, names); });
 }
 
-QString TPageSnapshot::NotRead(const QStringList& names) const {
+QStringList TPageSnapshot::NotRead(const QStringList& names) const {
+    QStringList values;
     for (const QString& name : names)
-        if (const QString what = Value(name).NotRead; !what.isEmpty()) return what;
-    return {};
+        for (const QString& what : Value(name).NotRead)
+            if (!values.contains(what)) values << what;
+    return values;
 }

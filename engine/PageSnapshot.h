@@ -20,7 +20,7 @@ public:
         int Index = -1;
         int Number = 0;
         bool Visible = false;
-        QString NotRead;  // the value the control belongs to, when a read could not get it
+        QStringList NotRead;  // the values the control shows that a read could not get
     };
 
     // Reads the named controls of `page` on the user-interface thread and waits for it. A name
@@ -34,9 +34,9 @@ public:
     QString Text(const QString& name) const { return Value(name).Text; }
     bool Checked(const QString& name) const { return Value(name).Checked; }
     int Index(const QString& name) const { return Value(name).Index; }
-    // The value that a read could not get and that the named control shows; empty when the
-    // control carries no such mark. The first marked control of the list decides.
-    QString NotRead(const QStringList& names) const;
+    // The values that a read could not get and that the named controls show, each once, in the
+    // order of the names; empty when none carries such a mark.
+    QStringList NotRead(const QStringList& names) const;
 
 private:
     QHash<QString, TValue> values_;

@@ -72,6 +72,19 @@ bool TDevTorvix::Command(const std::string& command, bool hideKey) {
     return own('+', command, answer, 3, 500, true, hideKey);
 }
 
+bool TDevTorvix::SendInOrder(const std::vector<std::string>& commands) {
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        std::string answer;
+        own('+', commands[i], answer, 3, 500, true);
+        if (contains(UpperAscii(answer), kTerminator)) continue;
+        // The device did not take it (it has been told to OnWriteNotTaken): the rest stays unsent.
+        if (OnWriteSkipped)
+            for (std::size_t j = i + 1; j < commands.size(); ++j) OnWriteSkipped(commands[j]);
+        return false;
+    }
+    return true;
+}
+
 bool TDevTorvix::CommandPct(const std::string& command) {
     std::string answer;
     return own('%', command, answer, 3, 500, true);

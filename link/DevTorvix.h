@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "link/Records.h"
 #include "link/SplitBySet.h"
@@ -37,6 +38,10 @@ public:
     // worker's last answer, which Query would take, and is a failed read here.
     bool QueryValue(const std::string& command, std::string& text, bool hideKey = false);
     bool Command(const std::string& command, bool hideKey = false);
+    // Sends value commands one after the other, as the commands of one record go: it stops at
+    // the first the device does not take (its answer holds no terminator, or none came), and
+    // each command after it is told to OnWriteSkipped and not sent. True when all were taken.
+    bool SendInOrder(const std::vector<std::string>& commands);
     bool CommandPct(const std::string& command);
     bool QueryLong(const std::string& command, std::string& answer);
     bool BootQuery(const std::string& command, std::string& answer, bool log);
@@ -98,6 +103,9 @@ public:
     // the entries.
     bool WriteProgrammingCode(const std::string& programmingCode);
     bool WriteCodeEntries(const TCodes& codes, int count, bool hasCount);
+    // Their commands, for a caller that sends the two in one run (SendInOrder).
+    static std::string ProgrammingCodeCommand(const std::string& programmingCode);
+    static std::vector<std::string> CodeEntryCommands(const TCodes& codes, int count, bool hasCount);
     bool ReadPartitions(TPartitions& partitions);
     bool WritePartitions(const TPartitions& partitions);
     bool ReadSirenDuration(std::string& text);
@@ -125,6 +133,9 @@ public:
     // terminator: the device refused it, or gave no answer in all its tries (`answered` false).
     // The command comes as the log shows it, a master key masked. Unset, nothing is told.
     std::function<void(const std::string& command, bool answered)> OnWriteNotTaken;
+    // Told of every command of a run (SendInOrder) left unsent because the device did not take
+    // one before it.
+    std::function<void(const std::string& command)> OnWriteSkipped;
 
     TComPortWorker* Worker;
     std::string VersionText;

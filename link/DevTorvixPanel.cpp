@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "link/Hex.h"
 
@@ -169,11 +170,10 @@ bool TDevTorvix::WriteLoopThresholds(uint8_t loop, const std::array<int, 5>& val
 
 bool TDevTorvix::WriteLoopThresholds(uint8_t loop, const std::array<int, 5>& values, const std::array<bool, 5>& send) {
     const std::string prefix = "t" + HexN(loop - 1u, 1);
+    std::vector<std::string> commands;
     for (std::size_t k = 0; k < values.size(); ++k)
-        if (send[k] && !Command(prefix + digit(static_cast<int>(k)) + "=" +
-                     HexN(static_cast<uint32_t>(values[k]), 3)))
-            return false;
-    return true;
+        if (send[k]) commands.push_back(prefix + digit(static_cast<int>(k)) + "=" + HexN(static_cast<uint32_t>(values[k]), 3));
+    return SendInOrder(commands);
 }
 
 bool TDevTorvix::ReadLoopResistors(std::string& text) {
@@ -241,15 +241,26 @@ bool TDevTorvix::ReadCode(int i, TCode& code) {
 
 bool TDevTorvix::WriteCodes(const TCodes& codes, const std::string& programmingCode, int count,
                             bool hasCount) {
-    return WriteProgrammingCode(programmingCode) && WriteCodeEntries(codes, count, hasCount);
+    std::vector<std::string> commands{ProgrammingCodeCommand(programmingCode)};
+    for (std::string& command : CodeEntryCommands(codes, count, hasCount)) commands.push_back(std::move(command));
+    return SendInOrder(commands);
 }
 
 bool TDevTorvix::WriteProgrammingCode(const std::string& programmingCode) {
-    return Command("kB=" + programmingCode + "000");
+    return SendInOrder({ProgrammingCodeCommand(programmingCode)});
 }
 
 bool TDevTorvix::WriteCodeEntries(const TCodes& codes, int count, bool hasCount) {
-    if (hasCount && !Command("k=" + HexN(static_cast<uint32_t>(count), 1))) return false;
+    return SendInOrder(CodeEntryCommands(codes, count, hasCount));
+}
+
+std::string TDevTorvix::ProgrammingCodeCommand(const std::string& programmingCode) {
+    return "kB=" + programmingCode + "000";
+}
+
+std::vector<std::string> TDevTorvix::CodeEntryCommands(const TCodes& codes, int count, bool hasCount) {
+    std::vector<std::string> commands;
+    if (hasCount) commands.push_back("k=" + HexN(static_cast<uint32_t>(count), 1));
     // A count beyond the ten codes the panel keeps cannot be written.
     const int last = hasCount ? std::min(count, static_cast<int>(codes.size())) : 10;
     for (int i = 1; i <= last; ++i) {
@@ -257,11 +268,9 @@ bool TDevTorvix::WriteCodeEntries(const TCodes& codes, int count, bool hasCount)
         unsigned mask = 0;
         for (std::size_t j = 0; j < code.Partitions.size(); ++j)
             if (code.Partitions[j]) mask |= 1u << j;
-        if (!Command("k" + HexN(static_cast<uint32_t>(i), 1) + "=" + code.Code + HexN(mask, 2) +
-                     flagChar(code.Duress)))
-            return false;
+        commands.push_back("k" + HexN(static_cast<uint32_t>(i), 1) + "=" + code.Code + HexN(mask, 2) + flagChar(code.Duress));
     }
-    return true;
+    return commands;
 }
 
 // --- partitions ---------------------------------------------------------------------------
@@ -293,14 +302,15 @@ bool TDevTorvix::ReadPartitions(TPartitions& partitions) {
 }
 
 bool TDevTorvix::WritePartitions(const TPartitions& partitions) {
+    std::vector<std::string> commands;
     for (std::size_t i = 0; i < partitions.size(); ++i) {
         const TPartition& p = partitions[i];
         std::string rec = digit(p.State);
         for (bool flag : {p.Quick1, p.Quick2, p.Empty, p.Siren, p.Hours24, p.Fire}) rec += flagChar(flag);
         rec += HexN(p.ExitDelay, 2);
-        if (!Command("p" + HexN(i + 1, 1) + "=" + rec)) return false;
+        commands.push_back("p" + HexN(i + 1, 1) + "=" + rec);
     }
-    return true;
+    return SendInOrder(commands);
 }
 
 bool TDevTorvix::ReadSirenDuration(std::string& text) { return queryChecked("y", text, isByteText); }
@@ -372,12 +382,12 @@ bool TDevTorvix::WriteZones(const TZones& zones) {
 }
 
 bool TDevTorvix::WriteZones(const TZones& zones, const std::array<bool, 6>& send) {
+    std::vector<std::string> commands;
     for (std::size_t i = 0; i < zones.size(); ++i) {
         if (!send[i]) continue;
         const TZone& z = zones[i];
-        const std::string rec = digit(z.State) + digit(z.Norm) + digit(z.Partition) + z.Code +
-                                HexN(z.Delay, 2);
-        if (!Command("z" + HexN(i + 1, 1) + "=" + rec)) return false;
+        commands.push_back("z" + HexN(i + 1, 1) + "=" + digit(z.State) + digit(z.Norm) + digit(z.Partition) + z.Code +
+                           HexN(z.Delay, 2));
     }
-    return true;
+    return SendInOrder(commands);
 }

@@ -120,7 +120,7 @@ void ApplyControlText(QObject* control, const QString& text) {
         for (QObject* o = control; o && !page; o = o->parent()) page = qobject_cast<TformIncl*>(o);
         if (!widget || !page) return;
         if (text == ClearNotReadText)
-            page->ClearNotRead(widget);
+            page->ReadBack(widget);
         else
             page->MarkNotRead(widget, text.mid(MarkNotReadPrefix.size()));
         return;

@@ -71,8 +71,26 @@ void TformIncl::ClearPage()
 void TformIncl::RememberForRead()
 {
     shownBeforeRead_.clear();
+    clearedByRead_.clear();
     for (QWidget* w : controls_)
         shownBeforeRead_.insert(w, shownValue(w));
+}
+
+void TformIncl::RememberCleared()
+{
+    clearedByRead_.clear();
+    for (QWidget* w : controls_) {
+        const auto before = shownBeforeRead_.constFind(w);
+        const QVariant now = shownValue(w);
+        if (before != shownBeforeRead_.cend() && before->isValid() && now != *before)
+            clearedByRead_.insert(w, {*before, now});
+    }
+}
+
+void TformIncl::ReadBack(QWidget* control)
+{
+    ClearNotRead(control);
+    clearedByRead_.remove(control);
 }
 
 void TformIncl::RestoreUnread()
@@ -87,48 +105,70 @@ void TformIncl::RestoreUnread()
     }
 }
 
+void TformIncl::setNotRead(QWidget* control, const QStringList& values)
+{
+    const auto it = marked_.constFind(control);
+    if (values.isEmpty()) {
+        if (it == marked_.cend())
+            return;
+        control->setProperty(NotReadProperty, QVariant());
+        control->setToolTip(it->ToolTip);
+        control->setStyleSheet(it->StyleSheet);
+        marked_.erase(it);
+        return;
+    }
+    if (it == marked_.cend()) {
+        marked_.insert(control, {control->toolTip(), control->styleSheet()});
+        control->setStyleSheet(QStringLiteral("background-color: #ffd8c8;"));
+    }
+    control->setProperty(NotReadProperty, values);
+    control->setToolTip(QStringLiteral("Значение не прочитано с устройства и не будет записано: %1")
+                            .arg(values.join(QStringLiteral("; "))));
+}
+
 void TformIncl::MarkNotRead(QWidget* control, const QString& what)
 {
     if (!control)
         return;
-    if (!marked_.contains(control)) {
-        marked_.insert(control, {control->toolTip(), control->styleSheet()});
-        control->setStyleSheet(QStringLiteral("background-color: #ffd8c8;"));
-    }
-    control->setProperty(NotReadProperty, what);
-    control->setToolTip(QStringLiteral("Значение не прочитано с устройства и не будет записано: %1").arg(what));
+    QStringList values = NotReadValuesOf(control);
+    if (!values.contains(what))
+        values << what;
+    setNotRead(control, values);
 }
 
 void TformIncl::ClearNotRead(QWidget* control)
 {
-    const auto it = marked_.constFind(control);
-    if (it == marked_.cend())
-        return;
-    control->setProperty(NotReadProperty, QVariant());
-    control->setToolTip(it->ToolTip);
-    control->setStyleSheet(it->StyleSheet);
-    marked_.erase(it);
+    if (control)
+        setNotRead(control, {});
 }
 
 void TformIncl::ClearNotReadValue(QWidget* control)
 {
-    const QString what = NotReadValueOf(control);
-    if (what.isEmpty())
+    const QStringList taken = NotReadValuesOf(control);
+    if (taken.isEmpty())
         return;
-    for (QWidget* w : marked_.keys())
-        if (NotReadValueOf(w) == what)
-            ClearNotRead(w);
+    // Every control of the values the user set loses their marks; the marks of other values
+    // that such a control shows stay.
+    for (QWidget* w : marked_.keys()) {
+        QStringList values = NotReadValuesOf(w);
+        for (const QString& what : taken)
+            values.removeAll(what);
+        setNotRead(w, values);
+    }
 }
 
 void TformIncl::ClearNotReadMarks()
 {
     for (QWidget* w : marked_.keys())
-        ClearNotRead(w);
+        setNotRead(w, {});
 }
 
 void TformIncl::watchUserChanges(QWidget* control)
 {
-    auto taken = [this, control] { ClearNotReadValue(control); };
+    auto taken = [this, control] {
+        clearedByRead_.remove(control);
+        ClearNotReadValue(control);
+    };
     if (auto* edit = qobject_cast<QLineEdit*>(control))
         connect(edit, &QLineEdit::textEdited, this, taken);
     else if (auto* button = qobject_cast<QAbstractButton*>(control))
@@ -147,17 +187,22 @@ void TformIncl::ResetChangeMarks()
 void TformIncl::LoadFromIni(TIniFile& ini)
 {
     ClearNotReadMarks();
+    clearedByRead_.clear();
     LoadFormFromIni(ini, *this);
 }
 
 void TformIncl::SaveToIni(TIniFile& ini)
 {
-    SaveFormToIni(ini, *this);
+    SaveFormToIni(ini, *this, [this](const QWidget* w) {
+        const auto it = clearedByRead_.constFind(const_cast<QWidget*>(w));
+        return it != clearedByRead_.cend() && shownValue(w) == it->Cleared ? it->Before : QVariant();
+    });
 }
 
 void TformIncl::SetDefaults()
 {
     ClearNotReadMarks();
+    clearedByRead_.clear();
     SetFormDefaults(*this);
 }
 

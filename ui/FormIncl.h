@@ -55,21 +55,28 @@ public:
     QObject* FindControl(const QString& name) const;
 
     // A read clears the page first. RememberForRead, called before the clearing, remembers what
-    // every value control shows; RestoreUnread, after the read, gives each control that carries
-    // the mark of a value not read (MarkNotRead) back what it showed, so a cleared box or field
-    // is never taken for the device's value. Every other control shows what the read and the
-    // page's rules made it. Pages that clear together are all remembered first: clearing one
-    // page can change another through the loop and partition rules.
+    // every value control shows; RememberCleared, called once every page of the read has been
+    // cleared, what the clearing made of it. RestoreUnread, after the read, gives each control
+    // that carries the mark of a value not read (MarkNotRead) back what it showed, so a cleared
+    // box or field is never taken for the device's value. Every other control shows what the
+    // read and the page's rules made it. Pages that clear together are all remembered first:
+    // clearing one page can change another through the loop and partition rules.
     void RememberForRead();
+    void RememberCleared();
     void RestoreUnread();
+    // The read dealt with the value of a control (read it, or found it not readable and will
+    // mark it): the control's marks of earlier reads go, and it is no longer only cleared.
+    void ReadBack(QWidget* control);
 
     // The marks of values a read could not get (see engine/NotReadMark.h). A marked control is
-    // tinted and says why in its tool tip; every page writer leaves its value out. The mark goes
-    // from every control of the value when the user sets one of them, and from the whole page
-    // when a settings file or the defaults replace its values.
+    // tinted and says why in its tool tip; every page writer leaves its value out. A control can
+    // carry marks of several values. The mark goes from every control of the value when the user
+    // sets one of them, and from the whole page when a settings file or the defaults replace its
+    // values; a disconnect leaves the marks.
     void MarkNotRead(QWidget* control, const QString& what);
     void ClearNotRead(QWidget* control);
-    // Clears the mark of every control showing the same value as `control` (the user set it).
+    // Takes the marks of the values `control` shows from every control of the page (the user set
+    // it); other values' marks stay.
     void ClearNotReadValue(QWidget* control);
     void ClearNotReadMarks();
 
@@ -89,12 +96,24 @@ private:
     bool indexBuilt_ = false;
     std::function<void(const QString&)> logLine_;
     QHash<QWidget*, QVariant> shownBeforeRead_;
+    // The controls a read's clearing changed and that nothing has set since (no value of the read,
+    // the user, a settings file or the defaults): what each showed before and what the clearing
+    // left. A page is saved with the value before while the control still shows the cleared one,
+    // so that current.ini never holds a value a read cleared (values a device does not have,
+    // pages of the other device kind, the live levels, a read cut short).
+    struct TCleared {
+        QVariant Before;
+        QVariant Cleared;
+    };
+    QHash<QWidget*, TCleared> clearedByRead_;
     // The marked controls of the page, with the tool tip and style each had before its mark.
     struct TMarked {
         QString ToolTip;
         QString StyleSheet;
     };
     QHash<QWidget*, TMarked> marked_;
+    // Sets the values not read that a control shows; an empty list takes its mark away.
+    void setNotRead(QWidget* control, const QStringList& values);
     // The user's own changes to a value control take away its value's mark.
     void watchUserChanges(QWidget* control);
 };

@@ -719,13 +719,7 @@ void TformMain::tbtnDisconnectClick() {
     QScopedValueRollback<bool> busy(disconnecting_, true);
     tbtnDisconnect->setEnabled(false);
     mnuDisconnect->setEnabled(false);
-    if (FMainThread) {
-        FMainThread->Stop();
-        // Keep serving the worker's calls onto this thread while waiting for it to end.
-        uiCalls_->WaitServing([this] { return FMainThread->Finished(); });
-        FMainThread->Join();
-        FMainThread.reset();
-    }
+    stopWorker();
     if (FController) {
         TController& c = *FController;
         try {
@@ -751,9 +745,17 @@ void TformMain::tbtnDisconnectClick() {
     resetAfterDisconnect();
 }
 
+void TformMain::stopWorker() {
+    if (!FMainThread) return;
+    FMainThread->Stop();
+    // Keep serving the worker's calls onto this thread while waiting for it to end.
+    uiCalls_->WaitServing([this] { return FMainThread->Finished(); });
+    FMainThread->Join();
+    FMainThread.reset();
+}
+
 void TformMain::resetAfterDisconnect() {
-    // The marks of values not read belong to the connection that read them.
-    for (TformIncl* page : pages_) page->ClearNotReadMarks();
+    // The marks of values not read stay: a write to the next device leaves those values out too.
     tbtnConnect->setEnabled(true);
     mnuConnect->setEnabled(true);
     for (QAction* a : {tbtnDisconnect, tbtnRead, tbtnReadAll, tbtnWrite, tbtnWriteAll, tbtnDefault, tbtnDefaultAll,
@@ -781,6 +783,7 @@ void TformMain::tbtnReadClick() {
     if (!page || !FController || !FMainThread) return;
     page->RememberForRead();
     page->ClearPage();
+    page->RememberCleared();
     FController->SetCurrentPage(page);
     FMainThread->SetCommand(wcReadPage);
 }
@@ -797,6 +800,7 @@ void TformMain::tbtnReadAllClick() {
     if (!FMainThread) return;
     for (TformIncl* p : pages_) p->RememberForRead();
     for (TformIncl* p : pages_) p->ClearPage();
+    for (TformIncl* p : pages_) p->RememberCleared();
     FMainThread->SetCommand(wcReadAll);
 }
 
@@ -1010,6 +1014,11 @@ void TformMain::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
     if (Timer1) Timer1->stop();
+    // A read or write under way ends first and everything it queued reaches the pages, so that
+    // current.ini holds what a read got and, for the values it did not get to, what the pages
+    // showed before it; a page the read cleared is never saved so.
+    stopWorker();
+    if (FOutArray && FOutArray->PeekKind() != 0) drain();
     if (!SavePagesToCurrentIni())
         QMessageBox::critical(this, QStringLiteral("Ошибка"),
                               QStringLiteral("Не удалось записать файл настроек current.ini: ") + FIniFile->ErrorString());

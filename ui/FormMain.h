@@ -162,6 +162,9 @@ private:
     void restoreBounds();
     void saveBounds();
     void resetAfterDisconnect();
+    // Stops the worker thread of the connection and waits for it to end, serving its calls onto
+    // this thread meanwhile; nothing when there is none.
+    void stopWorker();
     void tv1Changing(QTreeWidgetItem* node);
     QAction* makeAction(const QString& name, const QString& text, const QString& hint, const QIcon& icon);
     void registerControl(QObject* control);

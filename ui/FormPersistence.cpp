@@ -213,24 +213,27 @@ void SetRadioChecked(QRadioButton* button, bool checked)
     button->setAutoExclusive(exclusive);
 }
 
-void SaveFormToIni(TIniFile& ini, const TformIncl& form)
+void SaveFormToIni(TIniFile& ini, const TformIncl& form, const TStoredValue& stored)
 {
     const QString section = form.objectName();
     for (QWidget* w : form.Controls()) {
+        const QVariant value = stored ? stored(w) : QVariant();
         switch (kindOf(w)) {
         case Kind::Edit:
         case Kind::MaskedEdit:
-            writeText(ini, section, w, static_cast<QLineEdit*>(w)->text());
+            writeText(ini, section, w, value.isValid() ? value.toString() : static_cast<QLineEdit*>(w)->text());
             break;
         case Kind::SpinEdit:
             ini.WriteString(section, w->objectName(), static_cast<QSpinBox*>(w)->text());
             break;
         case Kind::CheckBox:
         case Kind::RadioButton:
-            ini.WriteBool(section, w->objectName(), static_cast<QAbstractButton*>(w)->isChecked());
+            ini.WriteBool(section, w->objectName(),
+                          value.isValid() ? value.toBool() : static_cast<QAbstractButton*>(w)->isChecked());
             break;
         case Kind::DropDown:
-            ini.WriteInteger(section, w->objectName(), static_cast<QComboBox*>(w)->currentIndex());
+            ini.WriteInteger(section, w->objectName(),
+                             value.isValid() ? value.toInt() : static_cast<QComboBox*>(w)->currentIndex());
             break;
         case Kind::Other:
             break;

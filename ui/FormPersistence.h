@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
+
+#include <functional>
 
 class QComboBox;
 class QRadioButton;
 class TIniFile;
 class TformIncl;
+class QWidget;
 
 // The generic routines behind the page operations. Each walks the page's value controls in
 // the page's component order and treats each by its kind: edit (QLineEdit without input
@@ -32,8 +36,10 @@ class TformIncl;
 //
 // A control with the dynamic property "loadedByPage" is left to the page's own LoadFromIni.
 
-// Writes every value control into the page's section.
-void SaveFormToIni(TIniFile& ini, const TformIncl& form);
+// Writes every value control into the page's section: what it shows, or what `stored` gives for
+// it in place of that (an invalid value: what it shows). Spin edits are stored as shown.
+using TStoredValue = std::function<QVariant(const QWidget*)>;
+void SaveFormToIni(TIniFile& ini, const TformIncl& form, const TStoredValue& stored = {});
 // Loads every value control from the page's section, with each kind's fallback. Throws
 // EConvertError at a radio button whose hint is no Boolean text; the controls before it keep
 // what was loaded.

@@ -743,6 +743,8 @@ TEST(LoopPageSettingsFile, HandWrittenThresholdsAreWrittenToThePanel)
     const PanelState after = rig.Emulator().Panel();
     const std::vector<std::string> commands = rig.Emulator().Commands();
     for (size_t n = 0; n < 3; ++n) {
+        // The panel refuses a code beyond its ADC's; the loop's thresholds after it are not sent.
+        bool stopped = false;
         for (size_t k = 0; k < 5; ++k) {
             const Threshold& t = loops[n][k];
             SCOPED_TRACE(t.text);
@@ -751,7 +753,12 @@ TEST(LoopPageSettingsFile, HandWrittenThresholdsAreWrittenToThePanel)
                                             [&](const std::string& c) { return c.rfind(command, 0) == 0; });
             const QStringList added = rig.LogLines().mid(linesBefore);
             const QStringList named = added.filter(QStringLiteral("Шлейфы")).filter(QStringLiteral("«%1»").arg(QString::fromUtf8(t.text)));
-            if (t.kOhm < 0) {
+            if (stopped && t.kOhm >= 0) {
+                EXPECT_EQ(sent, 0);
+                EXPECT_EQ(after.thresholds[n][k], before.thresholds[n][k]);
+                EXPECT_EQ(added.filter(QStringLiteral("«%1").arg(QString::fromStdString(command))).filter(QStringLiteral("не отправлена")).size(), 1)
+                    << added.join(u'\n').toStdString();
+            } else if (t.kOhm < 0) {
                 EXPECT_EQ(sent, 0);
                 EXPECT_EQ(after.thresholds[n][k], before.thresholds[n][k]);
                 EXPECT_EQ(named.size(), 1) << added.join(u'\n').toStdString();
@@ -764,6 +771,7 @@ TEST(LoopPageSettingsFile, HandWrittenThresholdsAreWrittenToThePanel)
                     EXPECT_EQ(after.thresholds[n][k], code);
                 } else {
                     EXPECT_GE(sent, 1);  // the panel refuses a code beyond its ADC's, and the command is tried again
+                    stopped = true;
                 }
                 EXPECT_TRUE(named.isEmpty() || *t.text == 0) << named.join(u'\n').toStdString();
             }

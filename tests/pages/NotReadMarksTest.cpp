@@ -30,7 +30,7 @@ bool LogHolds(TMainWindowRig& rig, const QString& line) {
     return false;
 }
 
-bool Marked(QWidget* control) { return !NotReadValueOf(control).isEmpty(); }
+bool Marked(QWidget* control) { return !NotReadValuesOf(control).isEmpty(); }
 
 // The zones page reads the partitions too, without the partitions page being cleared: a limit
 // read there unchecks "no limit", and the write gives the panel its limit back.
@@ -152,7 +152,9 @@ TEST(RefusedWrite, ObjectNumberRefusedEndsThePageWrite) {
     EXPECT_EQ(d.CountOf("o=0002"), 3);
     EXPECT_TRUE(d.CommandsStarting("b=").empty());
     EXPECT_TRUE(LogHolds(d.Rig(), QStringLiteral("Запись страницы «Общие» прервана: устройство не приняло № объекта 0002")));
-    EXPECT_TRUE(LogHolds(d.Rig(), QStringLiteral("Запись прервана. Не записано значений: 1")));
+    // The object number and the eight values after it on the page were not written.
+    EXPECT_TRUE(LogHolds(d.Rig(), QStringLiteral("Не записано (страница «Общие»): скорость обмена — запись остановлена раньше")));
+    EXPECT_TRUE(LogHolds(d.Rig(), QStringLiteral("Запись прервана. Не записано значений: 9")));
 
     // The panel still answers at 0001: a read of the page gets its values.
     d.Run(&TformMain::tbtnReadClick);

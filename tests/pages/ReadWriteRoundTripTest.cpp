@@ -3,6 +3,7 @@
 // device refuses to give is marked on its page, left out of the write and named in the log pane,
 // so the device keeps it. Through the real main window and its controller against the emulator.
 #include "PanelPagesDriver.h"
+#include "RoundTripDevices.h"
 
 #include "guisupport/MainWindowRig.h"
 
@@ -21,94 +22,19 @@ using namespace panelpages;
 
 namespace {
 
-// A panel set up as an installer leaves one: every setting away from what the pages' defaults
-// show, in the panel's own encodings: unused code slots hold the filler "0001" and "no delay" is
-// a delay of 1, as a write gives them; a panel before 0.38 puts one partition on the EXIT button.
-void CustomPanel(PanelState& s, const std::string& version, bool oneExitPartition) {
-    s.versionText = version;
-    s.outputsControl = 1;
-    s.outputsState = 2;
-    s.restartEvent = true;
-    s.alarmButtons = 2;
-    s.sirenOnPanic = true;
-    s.keypadLockMinutes = 7;
-    s.autotestHours = 5;
-    s.thresholds = {{{40, 250, 480, 760, 950}, {90, 310, 520, 690, 870}, {120, 333, 555, 777, 999}}};
-    s.loopResistors = "0A141E05100F2814C8FF";
-    s.codesCount = 3;
-    s.codes = {"1234010", "5678031", "2468200", "0001000", "0001000",
-               "0001000", "0001000", "0001000", "0001000", "0001000"};
-    s.programmingCode = "4321";
-    s.partitions = {"111010014", "110100028", "011000001", "01000001E", "111100005", "01000003C"};
-    s.sirenDuration = 90;
-    s.eventLimit = 30;
-    s.sirenOffOnCancel = true;
-    s.exitButtonMask = oneExitPartition ? 0x04 : 0x15;
-    s.zones = {"01113001", "01213005", "00313014", "01413001", "01513001", "01613001"};
-}
-
-void CustomModule(ModuleState& s) {
-    s.speedItem = 0;
-    s.restartEvent = true;
-    s.networkCount = 2;
-    s.networkNumbers[0] = 0x0001;
-    s.networkNumbers[1] = 0x0B2C;
-    s.linkLossCode = "3130";
-}
-
-template <typename T>
-void Set(TformMain& w, const char* page, const char* control, const std::function<void(T*)>& set) {
-    TformIncl* p = w.PageByName(QString::fromUtf8(page));
-    if (auto* c = qobject_cast<T*>(p->FindControl(QString::fromUtf8(control)))) set(c);
-}
-
-// Before the read the pages show what another device had, far from this one's settings.
-void ShowAnotherDevice(TformMain& w) {
-    w.N2Click();  // the defaults of every page
-    auto check = [&](const char* page, const char* name, bool on) {
-        Set<QCheckBox>(w, page, name, [on](QCheckBox* c) { c->setChecked(on); });
-    };
-    auto text = [&](const char* page, const char* name, const char* value) {
-        Set<QLineEdit>(w, page, name, [value](QLineEdit* e) { e->setText(QString::fromUtf8(value)); });
-    };
-    check("formCommon", "cbRstEv", false);
-    check("formCommon", "cbSyr", false);
-    text("formCommon", "meMasterKey", "9563");
-    check("formPartitions", "cbWithoutLimit", true);
-    text("formPartitions", "meCA", "005");
-    text("formPartitions", "etSyr", "200");
-    check("formPartitions", "cbSyr1", false);
-    for (int p = 1; p <= 6; ++p) check("formPartitions", N("CheckBox", p).toUtf8().constData(), p % 2 == 0);
-    text("formCodes", "meMCode", "9563");
-    text("formCodes", "etCode1", "7777");
-    check("formCodes", "cbRazd11", true);
-    text("formKbds", "etKBSNum", "0");
-}
-
 struct TRoundTripCase {
     std::string name;
     DeviceEmulator::Kind kind;
     std::string version;               // the panel's version answer (panel cases)
     std::vector<std::string> refused;  // commands the device answers with a refusal
     std::vector<std::string> told;     // log-pane lines that must stand (without time stamps)
+    // Before the read the pages also hold a fire partition 2, and the panel has zones 5 and 6
+    // in partition 3 and code 1 on partitions 1 and 3: the page rules would move zones, EXIT
+    // partitions and code partitions if they ran over values the read did not get.
+    bool rules = false;
 };
 
 void PrintTo(const TRoundTripCase& c, std::ostream* os) { *os << c.name; }
-
-// Thresholds may come back one code apart (a code goes out as the resistance the page shows);
-// everything else exactly.
-std::vector<std::string> Changed(PanelState before, PanelState after) {
-    for (std::size_t n = 0; n < 3; ++n)
-        for (std::size_t i = 0; i < 5; ++i)
-            if (std::abs(before.thresholds[n][i] - after.thresholds[n][i]) <= 1) after.thresholds[n][i] = before.thresholds[n][i];
-    return ChangedSettings(before, after);
-}
-
-bool LogHolds(TMainWindowRig& rig, const std::string& line) {
-    for (const QString& l : rig.LogLines())
-        if (l.endsWith(QString::fromStdString(line))) return true;
-    return false;
-}
 
 class ReadAllThenWriteAll : public ::testing::TestWithParam<TRoundTripCase> {};
 
@@ -119,9 +45,19 @@ TEST_P(ReadAllThenWriteAll, LeavesTheDeviceAsItWas) {
     if (module)
         rig.Emulator().UpdateModule(CustomModule);
     else
-        rig.Emulator().UpdatePanel([&](PanelState& s) { CustomPanel(s, c.version, c.version < "VER Torvix 000.038"); });
+        rig.Emulator().UpdatePanel([&](PanelState& s) {
+            CustomPanel(s, c.version, c.version < "VER Torvix 000.038");
+            if (c.rules) {
+                s.zones[4] = "01313001";
+                s.zones[5] = "01313001";
+                s.codes[0] = "4321050";
+                s.programmingCode = "1357";
+            }
+        });
     ShowAnotherDevice(rig.Window());
-    rig.Connect(module ? 1 : 2);
+    if (c.rules)
+        Set<QCheckBox>(rig.Window(), "formPartitions", "cbFire2", [](QCheckBox* b) { b->setChecked(true); });
+    rig.Connect(module ? 1 : c.kind == DeviceEmulator::Kind::PanelBehindModule ? 3 : 2);
     const PanelState panelBefore = rig.Emulator().Panel();
     const ModuleState moduleBefore = rig.Emulator().Module();
     const char address[] = "+0001:ERR\r\n";
@@ -175,5 +111,50 @@ const std::vector<TRoundTripCase> kRoundTrips{
 };
 
 INSTANTIATE_TEST_SUITE_P(Devices, ReadAllThenWriteAll, ::testing::ValuesIn(kRoundTrips), CaseName<TRoundTripCase>);
+
+// The partitions or the zones not read: the page rules run over what the pages showed before
+// the read, so the zones, the EXIT-button partitions and the codes' partitions they give are no
+// panel's either, and stay as the panel has them.
+const std::string kPartitionsNotRead = "Не прочитано (страница «Настройки разделов»): параметры разделов";
+const std::string kZonesNotRead = "Не прочитано (страница «Параметры шлейфов»): параметры зон";
+const std::string kPartitionsLeftOut =
+    "Не записано (страница «Настройки разделов»): параметры разделов — значение не прочитано";
+const std::string kZonesLeftOut = "Не записано (страница «Параметры шлейфов»): параметры зон — значение не прочитано";
+
+std::vector<TRoundTripCase> RulesCases() {
+    std::vector<TRoundTripCase> cases;
+    const std::vector<std::pair<std::string, std::string>> panels{{"Panel0_33", "VER Torvix 000.033"},
+                                                                  {"Panel0_39", "VER Torvix 000.039"},
+                                                                  {"Panel1_2", "VER Torvix 001.002"}};
+    const auto add = [&](const std::string& name, DeviceEmulator::Kind kind, const std::string& version) {
+        const std::string exitButton = "Не записано (страница «Настройки разделов»): разделы, назначенные на кнопку \"EXIT\"";
+        const std::string codes = "Не записано (страница «Коды»): коды постановки/снятия";
+        cases.push_back({name + "PartitionsRefused", kind, version, {"p"},
+                         {kPartitionsNotRead, kPartitionsLeftOut,
+                          "Не записано (страница «Параметры шлейфов»): параметры зон — зависит от значения, которое не "
+                          "прочитано: параметры разделов",
+                          exitButton + " — зависит от значения, которое не прочитано: параметры разделов",
+                          codes + " — зависит от значения, которое не прочитано: параметры разделов",
+                          "Чтение завершено. Не прочитано значений: 1", "Запись завершена. Не записано значений: 4"},
+                         true});
+        cases.push_back({name + "ZonesRefused", kind, version, {"z"},
+                         {kZonesNotRead, kZonesLeftOut,
+                          exitButton + " — зависит от значения, которое не прочитано: параметры зон",
+                          codes + " — зависит от значения, которое не прочитано: параметры зон",
+                          "Чтение завершено. Не прочитано значений: 1", "Запись завершена. Не записано значений: 3"},
+                         true});
+        cases.push_back({name + "BothRefused", kind, version, {"p", "z"},
+                         {kPartitionsNotRead, kZonesNotRead, kPartitionsLeftOut, kZonesLeftOut,
+                          exitButton + " — зависит от значений, которые не прочитаны: параметры разделов, параметры зон",
+                          codes + " — зависит от значений, которые не прочитаны: параметры разделов, параметры зон",
+                          "Чтение завершено. Не прочитано значений: 2", "Запись завершена. Не записано значений: 4"},
+                         true});
+    };
+    for (const auto& [name, version] : panels) add(name, DeviceEmulator::Kind::Panel, version);
+    add("BehindModule1_2", DeviceEmulator::Kind::PanelBehindModule, "VER Torvix 001.002");
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(RulesNotRead, ReadAllThenWriteAll, ::testing::ValuesIn(RulesCases()), CaseName<TRoundTripCase>);
 
 }  // namespace
