@@ -817,6 +817,15 @@ void TformMain::N2Click() {
 bool TformMain::SaveSettingsFile(const QString& fileName) {
     // A settings file is carried to other users and machines: its master key stands as shown.
     TIniFile ini(fileName);
+    // The file's other sections stay only if it was read whole: one the program could not read
+    // is left as it is rather than replaced by the pages alone.
+    if (!ini.ReadWhole()) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"),
+                              QStringLiteral("Не удалось прочитать файл настроек %1: %2. Файл оставлен без изменений. "
+                                             "Сохраните настройки в файл с другим именем.")
+                                  .arg(QDir::toNativeSeparators(fileName), ini.ReadError()));
+        return false;
+    }
     ini.SetPlainKeys(true);
     QString failure;
     try {

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,6 +35,7 @@
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QSplitterHandle>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTranslator>
 
@@ -520,6 +522,41 @@ TEST(MainWindow, SavingIntoAnExistingSettingsFileKeepsItsOtherSections) {
     EXPECT_EQ(ini.ReadString("Foreign", "Key", ""), "Value");
     EXPECT_FALSE(ini.SectionExists("Connect"));
     EXPECT_FALSE(ini.SectionExists("Update"));
+}
+
+// A settings file the program cannot read whole is not saved over, or its own sections would be
+// lost: the message box says so and the file keeps every byte.
+TEST(MainWindow, SettingsFileThatCannotBeReadWholeIsLeftAsItIs) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    const QByteArray own("[MyOwn]\r\nnote=keep me\r\n");
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"UTF-16 with a byte-order mark", utf16.encode(QString::fromLatin1(own))},
+        {"one NUL byte", own.left(own.indexOf(' ')) + QByteArray(1, '\0') + own.mid(own.indexOf(' '))},
+        {"larger than the program reads", own + QByteArray(TIniFile::MaxFileSize, ';')},
+    };
+    const QString file = rig.Folder() + "user.ini";
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(bytes), bytes.size());
+        }
+        QString text;
+        QPointer<QTimer> answer = AnswerNextModal("QMessageBox", [&text](QWidget* w) {
+            auto* box = static_cast<QMessageBox*>(w);
+            text = box->text();
+            box->accept();
+        });
+        EXPECT_FALSE(rig.Window().SaveSettingsFile(file));
+        delete answer.data();
+        EXPECT_TRUE(fileBytes(file) == bytes);
+        EXPECT_TRUE(text.contains(QStringLiteral("user.ini")) && text.contains(QStringLiteral("прочитать")) &&
+                    text.contains(QStringLiteral("без изменений")))
+            << text.toStdString();
+        EXPECT_TRUE(leftoverWrites(rig.Folder()).isEmpty());
+    }
 }
 
 TEST(MainWindow, AboutWindowOpensOnce) {
