@@ -360,6 +360,31 @@ TEST(MainWindow, FailedLoginEndsInTheOrdinaryDisconnect) {
     EXPECT_THAT(rig.Emulator().ReceivedFrames(), ElementsAre("+0001id=1234"));
 }
 
+// The window's own lines carry the date and time in front, like the traffic lines: the event
+// table that could not be read at start, and the exit sequence's error on a line lost before
+// the disconnect.
+TEST(MainWindow, WindowsOwnLinesAreStampedLikeTheTrafficLines) {
+    TMainWindowRig rig;
+    rig.Window().close();
+    ASSERT_TRUE(QFile::remove(rig.Folder() + "Messages.txt"));
+    rig.Restart();
+    rig.Connect(2);
+    rig.Emulator().CloseLine();
+    rig.Disconnect(true);
+    // A stamp is what stands in front of a line's text; its digits vary, its form does not.
+    const auto stampForm = [&rig](const QString& text) {
+        const QStringList lines = rig.LogLines().filter(text);
+        if (lines.size() != 1) return QStringLiteral("<%1 lines>").arg(lines.size());
+        return lines.front().left(lines.front().indexOf(text)).replace(QRegularExpression(QStringLiteral("\\d")), QStringLiteral("0"));
+    };
+    const QString trafficStamp = stampForm(QStringLiteral("#com<-: +0001v"));
+    ASSERT_FALSE(trafficStamp.isEmpty());
+    for (const QString& text : {QStringLiteral("Не удалось прочитать таблицу событий Messages.txt: "),
+                                QStringLiteral("Ошибка при отключении: ")}) {
+        EXPECT_TRUE(WaitUntil([&] { return stampForm(text) == trafficStamp; })) << rig.LogLines().join(u'\n').toStdString();
+    }
+}
+
 TEST(MainWindow, FailedWriteOfCurrentIniKeepsTheOldFileAndShowsTheMessage) {
     auto rig = std::make_unique<TMainWindowRig>(DeviceEmulator::Kind::Panel, false);
     const QString path = rig->Folder() + "current.ini";
