@@ -262,22 +262,24 @@ void TController::WriteZones() {
         const int norm = s.Index(name("cbNorm", i));
         z.Norm = static_cast<uint8_t>(norm == 0 || norm == 1 ? norm : 0);
         const bool normChosen = norm >= 0;
-        // A loop without a partition carries the digit 0, as the device reports such a loop.
         const int partition = s.Index(name("cbRazdNum", i));
-        z.Partition = static_cast<uint8_t>(partition >= 0 && partition <= 5 ? partition + 1 : 0);
+        const bool partitionChosen = partition >= 0 && partition <= 5;
+        if (partitionChosen) z.Partition = static_cast<uint8_t>(partition + 1);
         z.Delay = delayByte(report, zonesItem, s.Text(name("meTO", i)), QStringLiteral("задержка на вход шлейфа %1").arg(i));
-        // A loop without an event code or a normal state has no record the panel takes: it
-        // alone is left as the panel has it, and the user is told.
+        // A loop without a partition 1 to 6, an event code or a normal state has no record the
+        // panel takes: it alone is left as the panel has it, and the user is told.
         const QString event = s.Text(name("cbAdemco", i));
         const bool eventChosen = event.size() >= 3;
-        if (eventChosen)
-            z.Code = event.left(3).toStdString();
-        else {
+        if (eventChosen) z.Code = event.left(3).toStdString();
+        QStringList missing;
+        if (!partitionChosen) missing << QStringLiteral("не выбран раздел (от 1 до 6)");
+        if (!eventChosen) missing << QStringLiteral("не выбран код события");
+        if (!missing.isEmpty()) {
             CountNotWritten();
-            logLine(QStringLiteral("Шлейф %1 не записан: не выбран код события").arg(i));
+            logLine(QStringLiteral("Шлейф %1 не записан: %2").arg(i).arg(missing.join(QStringLiteral(", "))));
         }
         if (!normChosen) ReportNoSelection(page, QStringLiteral("нормальное состояние шлейфа %1").arg(i));
-        send[k] = eventChosen && normChosen;
+        send[k] = partitionChosen && eventChosen && normChosen;
     }
     Dev->WriteZones(zones, send);
     report.Done(zonesItem);

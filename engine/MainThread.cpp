@@ -129,10 +129,16 @@ void TMainThread::LeaveBootLoaderWayOut() {
     // be offered: without the disconnect command only closing the program would help.
     for (const char* name : {"tbtnDisconnect", "mnuDisconnect"})
         if (QObject* control = host_->WindowControl(QString::fromLatin1(name))) control->setProperty("enabled", true);
+    // The service menu is named only while it is shown (a configured service phrase reveals it).
+    const QObject* update = host_->WindowControl(QStringLiteral("mnuUpdate"));
+    const bool serviceMenu = update && update->property("visible").toBool();
     host_->OutArray()->AddMemo(host_->WindowControl(QStringLiteral("Memo1")),
-                               QStringLiteral("Устройство находится в режиме загрузчика: рабочей прошивки в нём нет. "
-                                              "Запишите прошивку через сервисное меню (пункт «Обновление версии "
-                                              "прошивки») или отключитесь."),
+                               serviceMenu ? QStringLiteral("Устройство находится в режиме загрузчика: рабочей прошивки в нём нет. "
+                                                            "Запишите прошивку через сервисное меню (пункт «Обновление версии "
+                                                            "прошивки») или отключитесь.")
+                                           : QStringLiteral("Устройство находится в режиме загрузчика и ожидает записи "
+                                                            "прошивки: рабочей прошивки в нём нет. Соединение можно "
+                                                            "завершить: отключитесь."),
                                true, true);
 }
 

@@ -145,6 +145,8 @@ void TformZones::buildControls()
         for (int p = 1; p <= 6; ++p)
             cbRazdNum[i]->addItem(QString::number(p));
         cbRazdNum[i]->setCurrentIndex(i == 0 ? 0 : 1);
+        // A loop is always in a partition: a file's "nothing selected" is not taken.
+        cbRazdNum[i]->setProperty("itemRequired", true);
         grid->addWidget(cbRazdNum[i], i + 2, RazdNum);
     }
     for (int i = 0; i < LoopCount; ++i) {

@@ -158,8 +158,7 @@ TformMain::TformMain(const QString& folder, TPageFactory pageFactory, QWidget* p
     FirmwareMajor = 999;
 
     QString msgError;
-    if (!MsgFile.LoadFromFile(folder_ + QStringLiteral("Messages.txt"), &msgError))
-        Memo1->appendPlainText(QStringLiteral("Не удалось прочитать таблицу событий Messages.txt: ") + msgError);
+    const bool msgLoaded = MsgFile.LoadFromFile(folder_ + QStringLiteral("Messages.txt"), &msgError);
 
     FOutArray = std::make_unique<TOutArray>();
     // The drain timer runs while the queue has work: the first element added to an empty queue
@@ -167,6 +166,7 @@ TformMain::TformMain(const QString& folder, TPageFactory pageFactory, QWidget* p
     FOutArray->SetOnFirstPending([this] {
         QMetaObject::invokeMethod(this, [this] { startDrainTimer(); }, Qt::QueuedConnection);
     });
+    if (!msgLoaded) LogLine(QStringLiteral("Не удалось прочитать таблицу событий Messages.txt: ") + msgError);
 
     pages_ = pageFactory(pagePane_);
     // A page's lines (values of a file it did not take) reach the log pane in turn with the rest.
@@ -737,7 +737,7 @@ void TformMain::tbtnDisconnectClick() {
             if (c.LinkConverter || c.LinkDeviceViaConverter) c.RS485Quit();
         } catch (const std::exception& e) {
             // A port that failed under the exit sequence: the disconnect goes on.
-            Memo1->appendPlainText(QStringLiteral("Ошибка при отключении: ") + QString::fromUtf8(e.what()));
+            LogLine(QStringLiteral("Ошибка при отключении: ") + QString::fromUtf8(e.what()));
         }
         FController.reset();
     }
@@ -821,6 +821,15 @@ void TformMain::N2Click() {
 bool TformMain::SaveSettingsFile(const QString& fileName) {
     // A settings file is carried to other users and machines: its master key stands as shown.
     TIniFile ini(fileName);
+    // The file's other sections stay only if it was read whole: one the program could not read
+    // is left as it is rather than replaced by the pages alone.
+    if (!ini.ReadWhole()) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"),
+                              QStringLiteral("Не удалось прочитать файл настроек %1: %2. Файл оставлен без изменений. "
+                                             "Сохраните настройки в файл с другим именем.")
+                                  .arg(QDir::toNativeSeparators(fileName), ini.ReadError()));
+        return false;
+    }
     ini.SetPlainKeys(true);
     QString failure;
     try {

@@ -122,7 +122,8 @@ public:
     // The log pane's lines as the "Сохранить" button writes them (Windows-1251, CR LF).
     static QByteArray LogFileBytes(const QString& text);
     bool SaveLogFile(const QString& fileName);
-    // Saves every page into a settings file (its other sections stay) / loads them from one.
+    // Saves every page into a settings file (its other sections stay) / loads them from one. An
+    // existing file that cannot be read whole is not written: a message box says so.
     bool SaveSettingsFile(const QString& fileName);
     void LoadSettingsFile(const QString& fileName);
     QPlainTextEdit* LogPane() const { return Memo1; }

@@ -293,8 +293,10 @@ void LoadDropDown(const TIniFile& ini, TformIncl& form, QComboBox* list)
     }
     // -1 is how a list without a selection is stored; any other number names an item, which
     // the list must have. An item number beyond the list would leave it without a selection,
-    // and the next write would send what that means to the device (a loop without a partition).
-    if (number >= -1 && number < list->count()) {
+    // and the next write would send what that means to the device. A list that must always hold
+    // an item (a loop's partition) takes no -1 either.
+    const int lowest = list->property("itemRequired").toBool() ? 0 : -1;
+    if (number >= lowest && number < list->count()) {
         list->setCurrentIndex(number);
         return;
     }

@@ -46,7 +46,8 @@ void SaveFormToIni(TIniFile& ini, const TformIncl& form, const TStoredValue& sto
 void LoadFormFromIni(const TIniFile& ini, TformIncl& form);
 // Loads a drop-down list from the page's section as LoadFormFromIni does: item 0 without a
 // stored integer, the stored item when the list has it, else the list stays as it was and the
-// log pane says so.
+// log pane says so. -1 (nothing selected) is taken unless the list's property "itemRequired"
+// is set.
 void LoadDropDown(const TIniFile& ini, TformIncl& form, QComboBox* list);
 // Before a device read: edits emptied, check boxes unchecked, marks removed.
 void ClearFormValues(TformIncl& form);

@@ -16,24 +16,32 @@
 
 namespace {
 
-// No settings file comes near this size; anything larger is not one and is not read whole.
-constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+// Whether the bytes begin with the byte-order mark of UTF-16 or UTF-32 text.
+bool hasWideTextMark(const QByteArray& bytes)
+{
+    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ||
+           bytes.startsWith(QByteArray("\x00\x00\xFE\xFF", 4));
+}
 
 // The file as text: UTF-8, or Windows-1251 when the bytes are no valid UTF-8 (files written
-// by older versions of the tool). Bytes holding NUL are not text.
-bool decodeText(const QByteArray& bytes, QString& text)
+// by older versions of the tool). Empty when the bytes are such text; otherwise why they are not.
+QString decodeText(const QByteArray& bytes, QString& text)
 {
+    if (hasWideTextMark(bytes))
+        return QStringLiteral("текст в кодировке UTF-16 или UTF-32, а программа читает UTF-8 и Windows-1251");
     if (bytes.contains('\0'))
-        return false;
+        return QStringLiteral("в файле есть нулевые байты, это не текстовый файл");
     QStringDecoder utf8(QStringDecoder::Utf8);
     text = utf8.decode(bytes);
     if (!utf8.hasError())
-        return true;
+        return {};
     QStringDecoder cp1251("windows-1251");
-    if (!cp1251.isValid())
-        return false;
-    text = cp1251.decode(bytes);
-    return !cp1251.hasError();
+    if (cp1251.isValid()) {
+        text = cp1251.decode(bytes);
+        if (!cp1251.hasError())
+            return {};
+    }
+    return QStringLiteral("текст не в кодировке UTF-8 или Windows-1251");
 }
 
 // A string that owns its characters: the keys and values read refer to the text they were read
@@ -49,13 +57,33 @@ TIniFile::TIniFile(const QString& fileName) : fileName_(fileName)
 {
     if (fileName_.isEmpty())
         return;  // held in memory only
+    const QFileInfo info(fileName_);
+    if (!info.exists())
+        return;  // a new file
+    const QString tooLarge = QStringLiteral("файл больше %1 МБ, это не файл настроек").arg(MaxFileSize / (1024 * 1024));
     QFile file(fileName_);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize)
+    if (info.isDir()) {
+        readError_ = QStringLiteral("под этим именем папка");
         return;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        readError_ = QStringLiteral("файл не удалось открыть для чтения");
+        return;
+    }
+    if (file.size() > MaxFileSize) {
+        readError_ = tooLarge;
+        return;
+    }
     // The buffer is as large as the file (one more byte shows a file grown past the cap).
-    const QByteArray bytes = file.read((file.isSequential() ? kMaxFileSize : file.size()) + 1);
+    const QByteArray bytes = file.read((file.isSequential() ? MaxFileSize : file.size()) + 1);
     QString text;
-    if (bytes.size() <= kMaxFileSize && decodeText(bytes, text))
+    if (file.error() != QFileDevice::NoError)
+        readError_ = QStringLiteral("ошибка чтения файла");
+    else if (bytes.size() > MaxFileSize)
+        readError_ = tooLarge;
+    else
+        readError_ = decodeText(bytes, text);
+    if (readError_.isEmpty())
         SetText(text);
 }
 

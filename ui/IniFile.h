@@ -21,12 +21,21 @@
 // indexed by their case-folded names, so reading and writing a file take linear time.
 class TIniFile {
 public:
-    // Reads the file into memory. A missing or unreadable file is an empty one; a file that
-    // is not text (it holds NUL bytes, or is far too large for a settings file) loads as one
-    // without sections. An empty name gives an ini held in memory only.
+    // Reads the file into memory. A missing file is an empty one. A file that cannot be read
+    // whole (it cannot be opened, is larger than MaxFileSize, is UTF-16 or UTF-32 text, holds
+    // NUL bytes or is no text) loads as one without sections, and ReadWhole() says so. An empty
+    // name gives an ini held in memory only.
     explicit TIniFile(const QString& fileName);
 
+    // No settings file comes near this size; a larger file is not read.
+    static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+
     const QString& FileName() const { return fileName_; }
+
+    // Whether the whole content of the file, if there is one, is held: writing then keeps what
+    // it had. False for a file that is there but was not read; ReadError() says why, in Russian.
+    bool ReadWhole() const { return readError_.isEmpty(); }
+    const QString& ReadError() const { return readError_; }
 
     // How master keys are kept in this file: protected (the default, for the program's own
     // files) or, in a settings file the user saves to carry elsewhere, as the plain text shown.
@@ -107,6 +116,7 @@ private:
 
     QString fileName_;
     QString error_;
+    QString readError_;
     QString text_;  // the text read last, which the keys and values read refer to
     std::vector<Section> sections_;
     TNameIndex sectionIndex_;  // the sections' positions by name

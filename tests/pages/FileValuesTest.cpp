@@ -41,6 +41,8 @@ const std::vector<TFileValueCase>& FileValueCases() {
         {"formZones", "cbAdemco3", "9999", nullptr},
         {"formZones", "cbRazdNum4", "7", nullptr},
         {"formZones", "cbRazdNum5", "-2", nullptr},
+        // A loop is always in a partition: "nothing selected" is refused too.
+        {"formZones", "cbRazdNum6", "-1", nullptr},
         // A partition's state follows its flags on every load, whatever the file holds.
         {"formPartitions", "cbState5", "3", "0", true},
         {"formKbds", "cbACIDcode", "99999", nullptr},
@@ -55,7 +57,7 @@ const std::vector<TFileValueCase>& FileValueCases() {
         {"formACPs", "etNomZone21", "-5", nullptr},
         // Values the controls hold are taken as before.
         {"formZones", "cbRazdNum4", "5", "5"},
-        {"formZones", "cbRazdNum6", "-1", "-1"},
+        {"formZones", "cbNorm6", "-1", "-1"},
         {"formCommon", "etObjN", "00a1", "00A1"},
         {"formZones", "meTO2", "12", "012"},
         {"formACPs", "etNomZone11", "", ""},
@@ -132,6 +134,43 @@ TEST(ValuesFromFiles, ZonesWriteKeepsTheLoopsPartition) {
     ASSERT_FALSE(zone4.empty());
     for (const std::string& command : zone4) EXPECT_EQ(command.substr(5, 1), "3") << command;
     EXPECT_EQ(d.Emu().Panel().zones[3].substr(2, 1), "3");
+}
+
+// A loop's partition list stored with nothing selected (-1), in a file the program saved and
+// then changed: the loop keeps its partition, so the write sends no loop without one, and the
+// rules keep that partition on the EXIT button and with the codes.
+TEST(ValuesFromFiles, NoPartitionInAFileChangesNothingOnThePanel) {
+    TPanelPages d;
+    // Loop 1 alone is in partition 1, which is on the EXIT button and given to both codes.
+    d.Emu().UpdatePanel([](PanelState& s) {
+        s.zones = {"0111301E", "01213001", "01213001", "01313001", "01313001", "01213001"};
+        s.exitButtonMask = 0x03;
+        s.codesCount = 2;
+        s.codes[0] = "9471030";
+        s.codes[1] = "9358031";
+    });
+    d.Run(&TformMain::tbtnReadAllClick);
+    const PanelState before = d.Emu().Panel();
+    const QString file = d.Rig().Folder() + QStringLiteral("user.ini");
+    ASSERT_TRUE(d.Window().SaveSettingsFile(file));
+    {
+        TIniFile ini(file);
+        ini.WriteString(QStringLiteral("formZones"), QStringLiteral("cbRazdNum1"), QStringLiteral("-1"));
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    const auto linesBefore = d.Rig().LogLines().size();
+    d.Window().LoadSettingsFile(file);
+    EXPECT_EQ(d.PartitionOf(1), 1);
+    EXPECT_TRUE(WaitUntil([&] {
+        return d.Rig().LogLines().mid(linesBefore).filter(QStringLiteral("user.ini: cbRazdNum1 = «-1» не загружено")).size() == 1;
+    }, 5s)) << d.Rig().LogLines().mid(linesBefore).join(u'\n').toStdString();
+
+    d.Run(&TformMain::tbtnWriteAllClick);
+    for (const std::string& command : d.CommandsStarting("z1=")) EXPECT_EQ(command.substr(5, 1), "1") << command;
+    const PanelState after = d.Emu().Panel();
+    EXPECT_EQ(after.zones, before.zones);
+    EXPECT_EQ(after.exitButtonMask, before.exitButtonMask);
+    EXPECT_EQ(after.codes, before.codes);
 }
 
 // current.ini at start: the controls keep what the page holds when it is made.

@@ -609,9 +609,11 @@ INSTANTIATE_TEST_SUITE_P(
                            d.ZEdit("etState", 4)->setText("что-то");
                        },
                        {"0111301E", "11213001", "21213001", "01213001", "01213001", "01213001"}},
-        // A loop without a partition is written with the digit 0, as the device reports it.
+        // A loop without a partition 1 to 6 has no record a panel holds: it is left alone, and
+        // the other loops are written.
         TZoneWriteCase{"LoopWithoutPartition", [](TPanelPages& d) { d.ZList("cbRazdNum", 3)->setCurrentIndex(-1); },
-                       {"0111301E", "01213001", "01013001", "01213001", "01213001", "01213001"}},
+                       {"0111301E", "01213001", "22622222", "01213001", "01213001", "01213001"},
+                       {3}},
         // A loop without an event code is left alone; the other loops are written.
         TZoneWriteCase{"LoopsWithoutEvent",
                        [](TPanelPages& d) {

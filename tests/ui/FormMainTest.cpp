@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,6 +35,7 @@
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QSplitterHandle>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTranslator>
 
@@ -358,6 +360,31 @@ TEST(MainWindow, FailedLoginEndsInTheOrdinaryDisconnect) {
     EXPECT_THAT(rig.Emulator().ReceivedFrames(), ElementsAre("+0001id=1234"));
 }
 
+// The window's own lines carry the date and time in front, like the traffic lines: the event
+// table that could not be read at start, and the exit sequence's error on a line lost before
+// the disconnect.
+TEST(MainWindow, WindowsOwnLinesAreStampedLikeTheTrafficLines) {
+    TMainWindowRig rig;
+    rig.Window().close();
+    ASSERT_TRUE(QFile::remove(rig.Folder() + "Messages.txt"));
+    rig.Restart();
+    rig.Connect(2);
+    rig.Emulator().CloseLine();
+    rig.Disconnect(true);
+    // A stamp is what stands in front of a line's text; its digits vary, its form does not.
+    const auto stampForm = [&rig](const QString& text) {
+        const QStringList lines = rig.LogLines().filter(text);
+        if (lines.size() != 1) return QStringLiteral("<%1 lines>").arg(lines.size());
+        return lines.front().left(lines.front().indexOf(text)).replace(QRegularExpression(QStringLiteral("\\d")), QStringLiteral("0"));
+    };
+    const QString trafficStamp = stampForm(QStringLiteral("#com<-: +0001v"));
+    ASSERT_FALSE(trafficStamp.isEmpty());
+    for (const QString& text : {QStringLiteral("Не удалось прочитать таблицу событий Messages.txt: "),
+                                QStringLiteral("Ошибка при отключении: ")}) {
+        EXPECT_TRUE(WaitUntil([&] { return stampForm(text) == trafficStamp; })) << rig.LogLines().join(u'\n').toStdString();
+    }
+}
+
 TEST(MainWindow, FailedWriteOfCurrentIniKeepsTheOldFileAndShowsTheMessage) {
     auto rig = std::make_unique<TMainWindowRig>(DeviceEmulator::Kind::Panel, false);
     const QString path = rig->Folder() + "current.ini";
@@ -520,6 +547,41 @@ TEST(MainWindow, SavingIntoAnExistingSettingsFileKeepsItsOtherSections) {
     EXPECT_EQ(ini.ReadString("Foreign", "Key", ""), "Value");
     EXPECT_FALSE(ini.SectionExists("Connect"));
     EXPECT_FALSE(ini.SectionExists("Update"));
+}
+
+// A settings file the program cannot read whole is not saved over, or its own sections would be
+// lost: the message box says so and the file keeps every byte.
+TEST(MainWindow, SettingsFileThatCannotBeReadWholeIsLeftAsItIs) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    const QByteArray own("[MyOwn]\r\nnote=keep me\r\n");
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"UTF-16 with a byte-order mark", utf16.encode(QString::fromLatin1(own))},
+        {"one NUL byte", own.left(own.indexOf(' ')) + QByteArray(1, '\0') + own.mid(own.indexOf(' '))},
+        {"larger than the program reads", own + QByteArray(TIniFile::MaxFileSize, ';')},
+    };
+    const QString file = rig.Folder() + "user.ini";
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(bytes), bytes.size());
+        }
+        QString text;
+        QPointer<QTimer> answer = AnswerNextModal("QMessageBox", [&text](QWidget* w) {
+            auto* box = static_cast<QMessageBox*>(w);
+            text = box->text();
+            box->accept();
+        });
+        EXPECT_FALSE(rig.Window().SaveSettingsFile(file));
+        delete answer.data();
+        EXPECT_TRUE(fileBytes(file) == bytes);
+        EXPECT_TRUE(text.contains(QStringLiteral("user.ini")) && text.contains(QStringLiteral("прочитать")) &&
+                    text.contains(QStringLiteral("без изменений")))
+            << text.toStdString();
+        EXPECT_TRUE(leftoverWrites(rig.Folder()).isEmpty());
+    }
 }
 
 TEST(MainWindow, AboutWindowOpensOnce) {

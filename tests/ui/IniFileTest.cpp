@@ -254,20 +254,25 @@ TEST_F(IniFileDiskTest, OlderWindows1251FileIsRead)
     EXPECT_EQ(ini.ReadString("A", "k", {}), QStringLiteral("Привет"));
 }
 
+// A file that is no ini text loads without sections; one that is not even text is also not
+// read whole, so that a save does not replace what it holds.
 TEST_F(IniFileDiskTest, CorruptOrBinaryFileLoadsWithoutSections)
 {
     struct Case {
         const char* name;
         QByteArray bytes;
+        bool readWhole;
     };
     QByteArray binary;
     for (int i = 0; i < 2048; ++i)
         binary.append(char((i * 37 + 11) & 0xff));
+    QStringEncoder utf32(QStringEncoder::Utf32BE, QStringEncoder::Flag::WriteBom);
     const std::vector<Case> cases{
-        {"binary", binary},
-        {"text with a NUL", QByteArray("[formCommon]\netObjN=0001\n\0\x01\x02", 28)},
-        {"no ini text", QByteArray("this is just some text\nwith lines = but no section\n")},
-        {"directory", {}},
+        {"binary", binary, false},
+        {"text with a NUL", QByteArray("[formCommon]\netObjN=0001\n\0\x01\x02", 28), false},
+        {"UTF-32 with a byte-order mark", utf32.encode(QStringLiteral("[formCommon]\netObjN=0001\n")), false},
+        {"no ini text", QByteArray("this is just some text\nwith lines = but no section\n"), true},
+        {"directory", {}, false},
     };
     for (const Case& c : cases) {
         QString file = path(c.name);
@@ -278,7 +283,15 @@ TEST_F(IniFileDiskTest, CorruptOrBinaryFileLoadsWithoutSections)
         TIniFile ini(file);
         EXPECT_TRUE(ini.Sections().isEmpty()) << c.name;
         EXPECT_FALSE(ini.ValueExists("formCommon", "etObjN")) << c.name;
+        EXPECT_EQ(ini.ReadWhole(), c.readWhole) << c.name;
+        EXPECT_EQ(ini.ReadError().isEmpty(), c.readWhole) << c.name;
     }
+    // A missing file and one with a UTF-8 byte-order mark are read whole.
+    EXPECT_TRUE(TIniFile(path("missing.ini")).ReadWhole());
+    writeFile(path("bom.ini"), "\xEF\xBB\xBF[formCommon]\netObjN=0001\n");
+    const TIniFile bom(path("bom.ini"));
+    EXPECT_TRUE(bom.ReadWhole());
+    EXPECT_EQ(bom.ReadString("formCommon", "etObjN", {}), "0001");
 }
 
 TEST_F(IniFileDiskTest, WriteIntoMissingFolderFails)

@@ -3,6 +3,7 @@
 #include "FlashFixtures.h"
 #include "engine/MainThread.h"
 #include "ui/FormMain.h"
+#include "ui/IniFile.h"
 
 #include <QAction>
 #include <QDialog>
@@ -299,9 +300,25 @@ TEST_P(RefusedImageTest, FailsBeforeAnyCommand) {
 INSTANTIATE_TEST_SUITE_P(UpdateOffer, RefusedImageTest, ::testing::ValuesIn(hexrec::BadImages()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(UpdateOffer, BootLoaderWithoutAnImageLeavesTheDisconnect) {
-    // This build embeds no image, so no update can be offered to a panel in its boot loader.
+// This build embeds no image, so no update can be offered to a panel in its boot loader. The
+// log pane says where the device is and what the user can do: the service menu's firmware item
+// while that menu is shown (the installation's service phrase in current.ini), else disconnect.
+class BootLoaderWithoutAnImage : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BootLoaderWithoutAnImage, LeavesTheDisconnect) {
+    const bool serviceMenu = GetParam();
     TMainWindowRig rig(DeviceEmulator::Kind::Panel);
+    if (serviceMenu) {
+        rig.Window().close();  // its current.ini is written now, not over ours below
+        TIniFile install(rig.Folder() + "install.ini");
+        install.WriteString("Install", "ServicePhrase", "Service-42");
+        ASSERT_TRUE(install.UpdateFile());
+        TIniFile current(rig.Folder() + "current.ini");
+        current.WriteString("Update", "UpdatePanelVersion", "Service-42");
+        ASSERT_TRUE(current.UpdateFile());
+        rig.Restart();
+    }
+    ASSERT_EQ(qobject_cast<QAction*>(rig.Window().WindowControl(QStringLiteral("mnuUpdate")))->isVisible(), serviceMenu);
     rig.Emulator().SetBootLoader(true);
     rig.Connect(2, QStringLiteral("0001"), QStringLiteral("000A"), QStringLiteral("9471"), QStringLiteral("9471"), false);
     ASSERT_TRUE(WaitUntil([&] { return rig.ActionEnabled("tbtnDisconnect"); }));
@@ -309,11 +326,19 @@ TEST(UpdateOffer, BootLoaderWithoutAnImageLeavesTheDisconnect) {
     EXPECT_FALSE(rig.ActionEnabled("tbtnConnect"));
     EXPECT_FALSE(rig.ActionEnabled("tbtnRead"));
     EXPECT_FALSE(rig.UpdateWindows().formUpdateIns().isVisible());
-    // The log pane says where the device is and how its firmware gets written.
-    ASSERT_TRUE(WaitUntil([&] {
-        const QString log = rig.LogLines().join(QLatin1Char('\n'));
-        return log.contains(QStringLiteral("загрузчика")) && log.contains(QStringLiteral("сервисное меню"));
-    }));
+    const auto bootLoaderLines = [&] { return rig.LogLines().filter(QStringLiteral("режиме загрузчика")); };
+    ASSERT_TRUE(WaitUntil([&] { return bootLoaderLines().size() == 1; })) << rig.LogLines().join(u'\n').toStdString();
+    const QString line = bootLoaderLines().front();
+    EXPECT_TRUE(line.contains(QStringLiteral("рабочей прошивки в нём нет"))) << line.toStdString();
+    if (serviceMenu) {
+        EXPECT_TRUE(line.endsWith(QStringLiteral(
+            "Запишите прошивку через сервисное меню (пункт «Обновление версии прошивки») или отключитесь.")))
+            << line.toStdString();
+    } else {
+        EXPECT_FALSE(line.contains(QStringLiteral("сервисное меню"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("Обновление версии прошивки"))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral("отключитесь"))) << line.toStdString();
+    }
 
     // The disconnect button works (a disabled action would not trigger), and the panel can be
     // connected again once it runs its firmware.
@@ -324,5 +349,8 @@ TEST(UpdateOffer, BootLoaderWithoutAnImageLeavesTheDisconnect) {
     rig.Connect(2);
     EXPECT_TRUE(rig.ActionEnabled("tbtnRead"));
 }
+
+INSTANTIATE_TEST_SUITE_P(UpdateOffer, BootLoaderWithoutAnImage, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "ServiceMenuShown" : "ServiceMenuHidden"); });
 
 }  // namespace
