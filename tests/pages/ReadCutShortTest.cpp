@@ -35,12 +35,17 @@ int CountIn(TMainWindowRig& rig, const QString& start) {
     return count;
 }
 
-// The values the log pane names as not read: "page: value".
+// The values the log pane names as not read: "page: value". The master key has a line of its
+// own.
 QStringList NamedNotRead(TMainWindowRig& rig) {
     QStringList named;
     const QString mark = QStringLiteral("Не прочитано (страница «");
-    for (const QString& line : rig.LogLines())
-        if (const auto at = line.indexOf(mark); at >= 0) named << line.mid(at + mark.size()).replace(QStringLiteral("»): "), QStringLiteral(": "));
+    for (const QString& line : rig.LogLines()) {
+        if (const auto at = line.indexOf(mark); at >= 0)
+            named << line.mid(at + mark.size()).replace(QStringLiteral("»): "), QStringLiteral(": "));
+        else if (line.endsWith(QStringLiteral("Мастер-ключ не прочитан, поле оставлено без изменений")))
+            named << QStringLiteral("Общие: мастер-ключ");
+    }
     return named;
 }
 
@@ -121,7 +126,7 @@ TEST_P(DisconnectDuringReadAll, NextConnectionWritesNothingTheReadDidNotGet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LinkTypes, DisconnectDuringReadAll,
-                         ::testing::Values(TCutCase{"Module", 1, DeviceEmulator::Kind::Module, "k"},
+                         ::testing::Values(TCutCase{"Module", 1, DeviceEmulator::Kind::Module, "r"},
                                            TCutCase{"Panel", 2, DeviceEmulator::Kind::Panel, "z"},
                                            TCutCase{"PanelBehindModule", 3, DeviceEmulator::Kind::PanelBehindModule, "z"}),
                          CaseName<TCutCase>);
