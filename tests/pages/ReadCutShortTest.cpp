@@ -63,6 +63,23 @@ std::string CommandStarting(DeviceEmulator& emu, const std::string& prefix) {
     return {};
 }
 
+// The values of the panel pages' sections in current.ini, by "section/key".
+const QStringList kPanelPages{QStringLiteral("formZones"), QStringLiteral("formPartitions"), QStringLiteral("formACPs"),
+                              QStringLiteral("formCodes")};
+QHash<QString, QString> PanelPagesIn(const QString& file) {
+    QHash<QString, QString> values;
+    TIniFile ini(file);
+    for (const QString& section : kPanelPages)
+        for (const QString& key : ini.Keys(section)) values.insert(section + '/' + key, ini.ReadString(section, key, {}));
+    return values;
+}
+
+void ExpectSameValues(const QHash<QString, QString>& before, const QHash<QString, QString>& after) {
+    ASSERT_GT(before.size(), 100);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(after.value(it.key(), QStringLiteral("(none)")).toStdString(), it.value().toStdString()) << it.key().toStdString();
+}
+
 bool WaitIdle(TformMain& w) {
     return WaitUntil([&] {
         return w.MainThread() && w.MainThread()->Command.load() == wcIdle && w.OutArray()->PendingCount() == 0;
@@ -139,15 +156,7 @@ TEST(CloseDuringReadAll, CurrentIniKeepsWhatTheReadDidNotGet) {
     ShowAnotherDevice(rig.Window());
     ASSERT_TRUE(rig.Window().SavePagesToCurrentIni());
     const QString file = rig.Folder() + QStringLiteral("current.ini");
-    const QStringList notReached{QStringLiteral("formZones"), QStringLiteral("formPartitions"), QStringLiteral("formACPs"),
-                                 QStringLiteral("formCodes")};
-    QHash<QString, QString> before;
-    {
-        TIniFile ini(file);
-        for (const QString& section : notReached)
-            for (const QString& key : ini.Keys(section)) before.insert(section + '/' + key, ini.ReadString(section, key, {}));
-    }
-    ASSERT_GT(before.size(), 100);
+    const QHash<QString, QString> before = PanelPagesIn(file);
     rig.Connect(2);
 
     rig.Emulator().SetSilentFor("z", 3);
@@ -158,14 +167,10 @@ TEST(CloseDuringReadAll, CurrentIniKeepsWhatTheReadDidNotGet) {
     rig.Window().close();
     delete answer.data();
 
-    TIniFile ini(file);
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        const QString section = it.key().section('/', 0, 0);
-        const QString key = it.key().section('/', 1);
-        EXPECT_EQ(ini.ReadString(section, key, QStringLiteral("(none)")).toStdString(), it.value().toStdString()) << it.key().toStdString();
-    }
+    // The zones, partitions, loop and codes pages were not read.
+    ExpectSameValues(before, PanelPagesIn(file));
     // The general page was read before the zones: its values are the panel's.
-    EXPECT_EQ(ini.ReadString(QStringLiteral("formCommon"), QStringLiteral("cbRstEv"), {}), QStringLiteral("1"));
+    EXPECT_EQ(TIniFile(file).ReadString(QStringLiteral("formCommon"), QStringLiteral("cbRstEv"), {}), QStringLiteral("1"));
 }
 
 // Read-all clears every page, also those of the other device kind, which no read fills: the
@@ -177,14 +182,7 @@ TEST(ReadOfTheOtherKind, CurrentIniKeepsThePagesTheDeviceDoesNotHave) {
     Set<QCheckBox>(rig.Window(), "formPartitions", "cbFire2", [](QCheckBox* b) { b->setChecked(true); });
     ASSERT_TRUE(rig.Window().SavePagesToCurrentIni());
     const QString file = rig.Folder() + QStringLiteral("current.ini");
-    const QStringList panelPages{QStringLiteral("formZones"), QStringLiteral("formPartitions"), QStringLiteral("formACPs"),
-                                 QStringLiteral("formCodes")};
-    QHash<QString, QString> before;
-    {
-        TIniFile ini(file);
-        for (const QString& section : panelPages)
-            for (const QString& key : ini.Keys(section)) before.insert(section + '/' + key, ini.ReadString(section, key, {}));
-    }
+    const QHash<QString, QString> before = PanelPagesIn(file);
     rig.Connect(1);
     ASSERT_TRUE(rig.RunPageCommand(&TformMain::tbtnReadAllClick, 90s));
     ASSERT_TRUE(LogHolds(rig, "Чтение завершено. Не прочитано значений: 0"));
@@ -192,12 +190,7 @@ TEST(ReadOfTheOtherKind, CurrentIniKeepsThePagesTheDeviceDoesNotHave) {
     EXPECT_FALSE(Ctl<QCheckBox>(rig.Window().PageByName(QStringLiteral("formPartitions")), QStringLiteral("cbFire2"))->isChecked());
     rig.Disconnect();
     ASSERT_TRUE(rig.Window().SavePagesToCurrentIni());
-
-    TIniFile ini(file);
-    for (auto it = before.cbegin(); it != before.cend(); ++it)
-        EXPECT_EQ(ini.ReadString(it.key().section('/', 0, 0), it.key().section('/', 1), QStringLiteral("(none)")).toStdString(),
-                  it.value().toStdString())
-            << it.key().toStdString();
+    ExpectSameValues(before, PanelPagesIn(file));
 }
 
 // The line goes while read-all waits on the loop page: the general, zones and partitions pages
