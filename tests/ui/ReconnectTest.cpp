@@ -1,5 +1,6 @@
 // A new connection on the port of the one before, while a slow device still owes answers to
 // the old connection's requests: the new connection must take none of them as its own.
+#include "guisupport/LoggedTries.h"
 #include "guisupport/MainWindowRig.h"
 
 #include "engine/MainThread.h"
@@ -7,14 +8,12 @@
 #include "ui/FormMain.h"
 
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -23,30 +22,9 @@ namespace {
 
 using Kind = DeviceEmulator::Kind;
 
-// The request and answer of every try that the log pane shows, in order.
-std::vector<std::pair<std::string, std::string>> Exchanges(const QString& logText) {
-    std::vector<std::pair<std::string, std::string>> exchanges;
-    // An entry runs from its marker to the next entry's time stamp (answers hold line ends).
-    static const QRegularExpression marker(QStringLiteral("(#com<-: |@com->: |\\$\\$\\$: )"));
-    static const QRegularExpression stamp(QStringLiteral("\\n?\\S+ \\S+ $"));
-    qsizetype at = logText.indexOf(marker);
-    while (at >= 0) {
-        const QRegularExpressionMatch m = marker.match(logText, at);
-        const qsizetype next = logText.indexOf(marker, m.capturedEnd());
-        QString body = logText.mid(m.capturedEnd(), next < 0 ? -1 : next - m.capturedEnd());
-        if (next >= 0) body.remove(stamp);
-        if (m.captured(1) == QStringLiteral("#com<-: "))
-            exchanges.emplace_back(body.trimmed().toStdString(), std::string());
-        else if (m.captured(1) == QStringLiteral("@com->: ") && !exchanges.empty())
-            exchanges.back().second = body.toStdString();
-        at = next;
-    }
-    return exchanges;
-}
-
-std::string Trace(const std::vector<std::pair<std::string, std::string>>& exchanges) {
+std::string Trace(const std::vector<TLoggedTry>& tries) {
     std::string out;
-    for (const auto& [request, answer] : exchanges) out += request + " -> " + answer + "\n";
+    for (const TLoggedTry& t : tries) out += t.request + " -> " + t.answer + "\n";
     return out;
 }
 
@@ -92,10 +70,10 @@ TEST_P(Reconnect, TheNewConnectionTakesNoAnswerOwedToTheOldOne) {
     // Up once the worker takes commands; a failed connect closes the port again.
     ASSERT_TRUE(WaitUntil([&] { return (w.MainThread() && w.MainThread()->Idle()) || !w.Connected(); }, 40s));
     ASSERT_TRUE(WaitUntil([&] { return w.OutArray()->PendingCount() == 0; }));
-    const auto exchanges = Exchanges(w.LogPane()->toPlainText().mid(oldLog));
-    EXPECT_TRUE(w.Connected()) << Trace(exchanges);
+    const std::vector<TLoggedTry> tries = LoggedTries(w.LogPane()->toPlainText().mid(oldLog));
+    EXPECT_TRUE(w.Connected()) << Trace(tries);
     EXPECT_EQ(w.StatusText(1), QStringLiteral("VER Torvix 000.038"));
-    ASSERT_FALSE(exchanges.empty());
+    ASSERT_FALSE(tries.empty());
     if (!c.queue) {
         // Answering every request this long after it, the device owed the old connection
         // answers until this long after its last request: the new connection's first request
@@ -109,12 +87,12 @@ TEST_P(Reconnect, TheNewConnectionTakesNoAnswerOwedToTheOldOne) {
         ASSERT_TRUE(lastOld != frames.rend() && firstNew != frames.end());
         EXPECT_GE(firstNew->at - lastOld->at, std::chrono::milliseconds(c.slowMs)) << firstNew->bytes;
     }
-    for (const auto& [request, answer] : exchanges) {
-        if (answer.empty()) continue;
-        EXPECT_EQ(answer.substr(0, 5), request.substr(0, 5))
-            << request << " took " << answer << "\n" << Trace(exchanges);
-        if (request.substr(5) == "v") {
-            EXPECT_NE(answer.find("VER"), std::string::npos) << answer;
+    for (const TLoggedTry& t : tries) {
+        if (t.answer.empty()) continue;
+        EXPECT_EQ(t.answer.substr(0, 5), t.request.substr(0, 5)) << t.request << " took " << t.answer << "\n"
+                                                                 << Trace(tries);
+        if (t.request.substr(5) == "v") {
+            EXPECT_NE(t.answer.find("VER"), std::string::npos) << t.answer;
         }
     }
 }
