@@ -151,6 +151,10 @@ bool TComPortWorker::SendReceive(const std::string& command, std::string& answer
 
         SendCommand(command);
         lastRequestAt_ = MsClock();
+        // The answers owed from here on come after this request: an answer before it, or none
+        // in the worker's life (time 0, which the wrapping clock may take for one far ahead),
+        // must not set when they are taken as lost.
+        if (owed_ == 0) lastAnswerAt_ = lastRequestAt_;
         ++owed_;
         ++sent;
         if (log) WriteLog("#com<-: " + (hideKey ? MaskRequest(command) : command));

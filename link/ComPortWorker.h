@@ -158,7 +158,8 @@ private:
     std::string lastCommand_;      // its request frame
     int lastTimeoutMs_ = 0;        // its time-out
     uint32_t lastRequestAt_ = 0;   // MsClock when its last request had been written
-    uint32_t lastAnswerAt_ = 0;    // MsClock when an answer last paid an owed one
+    uint32_t lastAnswerAt_ = 0;    // MsClock when an answer last paid an owed one (or when the
+                                   // first of the answers owed now was asked for)
     bool settleHideKey_ = false;   // it carried the master key: mask what arrives late
     std::string drained_;          // dropped by a wait, not yet shown in a "$$$: " line
     std::string lateInput_;        // see LateInput()
