@@ -24,3 +24,8 @@ void RunLateAnswerCase(int linkType, int lateMs, LateKind lateKind);
 // Read-all then write-all through the window for panels of each firmware generation and the
 // module, healthy and with refused values; the device must keep every setting.
 void RunRoundTripCase();
+
+// A connect again right after a disconnect with answers still owed to the old connection (a
+// read cut short on a device that became slow), for link types 2 and 3, against a healthy
+// device for comparison.
+void RunReconnectCase();

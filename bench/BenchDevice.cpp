@@ -1,6 +1,27 @@
 #include "BenchDevice.h"
 
+#include "guisupport/LoggedTries.h"
 #include "support/DeviceEmulator.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The answer's part up to and including its first terminator "OK" (any letter case), without
+// line ends; empty when it holds none.
+std::string AnswerCore(std::string text) {
+    std::string upper = text;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const auto ok = upper.find("OK");
+    if (ok == std::string::npos) return {};
+    text.erase(ok + 2);
+    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+    return text;
+}
+
+}  // namespace
 
 void PlantSettings(DeviceEmulator& device, const std::string& panelVersion) {
     const bool beforeCodeCount = panelVersion < "VER Torvix 000.038";
@@ -36,4 +57,26 @@ void PlantSettings(DeviceEmulator& device, const std::string& panelVersion) {
         s.restartEvent = true;
         s.speedItem = 1;
     });
+}
+
+// The answers the program took (a log pane's "@com->: " line holding the terminator) that the
+// device gave to another request than the one logged before it ("#com<-: "). Answers the
+// device gives alike to several requests (a write's "OK") cannot be told apart and pass.
+int AnswersTakenByAnother(const QString& logText, const DeviceEmulator& device) {
+    std::vector<std::pair<std::string, std::string>> given;  // request frame, answer core
+    for (const auto& f : device.Frames())
+        if (f.dir == DeviceEmulator::FrameRecord::Dir::Out) given.emplace_back(f.request, AnswerCore(f.bytes));
+    int taken = 0;
+    for (const TLoggedTry& t : LoggedTries(logText)) {
+        const std::string core = AnswerCore(t.answer);
+        if (core.empty() || t.request.find('*') != std::string::npos) continue;  // no answer, or the key hidden
+        bool own = false;
+        bool other = false;
+        for (const auto& [frame, answer] : given) {
+            if (answer != core) continue;
+            (frame == t.request ? own : other) = true;
+        }
+        if (other && !own) ++taken;
+    }
+    return taken;
 }

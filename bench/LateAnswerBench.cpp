@@ -13,7 +13,6 @@
 #include "ui/QtApp.h"
 
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 
 #include <chrono>
 #include <cstdio>
@@ -51,56 +50,6 @@ void WaitForQuietLine(const DeviceEmulator& device, int lateMs) {
             return Clock::now() - quietSince > std::chrono::milliseconds(lateMs + 3000);
         },
         10min);
-}
-
-// The answer's part up to and including its first terminator "OK" (any letter case), without
-// line ends; empty when it holds none.
-std::string AnswerCore(std::string text) {
-    std::string upper = text;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    const auto ok = upper.find("OK");
-    if (ok == std::string::npos) return {};
-    text.erase(ok + 2);
-    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
-    return text;
-}
-
-// The answers the program took (a log pane's "@com->: " line holding the terminator) that the
-// device gave to another request than the one logged before it ("#com<-: "). Answers the
-// device gives alike to several requests (a write's "OK") cannot be told apart and pass.
-int AnswersTakenByAnother(const QString& logText, const DeviceEmulator& device) {
-    std::vector<std::pair<std::string, std::string>> given;  // request frame, answer core
-    for (const auto& f : device.Frames())
-        if (f.dir == DeviceEmulator::FrameRecord::Dir::Out) given.emplace_back(f.request, AnswerCore(f.bytes));
-    int taken = 0;
-    // A log entry runs from its marker to the next one (answers may hold line ends).
-    static const QRegularExpression marker(QStringLiteral("(#com<-: |@com->: |\\$\\$\\$: )"));
-    std::string request;
-    qsizetype at = logText.indexOf(marker);
-    while (at >= 0) {
-        const QRegularExpressionMatch m = marker.match(logText, at);
-        const qsizetype start = m.capturedEnd();
-        const qsizetype next = logText.indexOf(marker, start);
-        // Each entry ends with the next line's time stamp; the answer core ends before it.
-        const std::string body = logText.mid(start, next < 0 ? -1 : next - start).toLatin1().toStdString();
-        if (m.captured(1) == QStringLiteral("#com<-: ")) {
-            request = body.substr(0, body.find_first_of("\r\n"));
-        } else if (m.captured(1) == QStringLiteral("@com->: ") && request.find('*') == std::string::npos) {
-            const std::string core = AnswerCore(body);
-            if (!core.empty()) {
-                bool own = false;
-                bool other = false;
-                for (const auto& [frame, answer] : given) {
-                    if (answer != core) continue;
-                    (frame == request ? own : other) = true;
-                }
-                if (other && !own) ++taken;
-            }
-        }
-        at = next;
-    }
-    return taken;
 }
 
 std::string Join(const std::vector<std::string>& names) {

@@ -2,11 +2,12 @@
 // pseudo-terminal, and the CPU they cost, to show that the fixed pauses and the answer poll
 // dominate and that no loop spins while waiting. The further cases time the HEX viewer
 // (bench_hexviewer.h), the settings file, the CPU of the idle window and read-all/write-all
-// with late answers (BenchCases.h).
+// with late answers and a connect again while answers are owed (BenchCases.h).
 //
 // Usage: bench_transactions [transactions per speed, default 100] [case ...]
-// Cases: transactions, hexviewer, ini, idle, roundtrip, late; all of them when none is named. "late" runs
-// every link type and lateness (minutes each); "late:L" one link type, "late:L:MS" one cell;
+// Cases: transactions, hexviewer, ini, idle, roundtrip, reconnect, late; all of them when none is
+// named. "late" runs every link type and lateness (minutes each); "late:L" one link type,
+// "late:L:MS" one cell;
 // "slow", "slow:L", "slow:L:MS" the same with a device that takes no frame while it answers late;
 // "queue..." with a device healthy for the connect that then takes one request at a time;
 // "bare..." with late answers without the frame mark.
@@ -226,6 +227,10 @@ int main(int argc, char** argv) {
         }
         if (wanted("roundtrip")) {
             RunRoundTripCase();
+            std::printf("\n");
+        }
+        if (wanted("reconnect")) {
+            RunReconnectCase();
             std::printf("\n");
         }
         for (const std::string& c : cases.empty() ? std::vector<std::string>{"late"} : cases) {

@@ -35,6 +35,8 @@ public:
 
     // --- connect (worker thread) ----------------------------------------------------------
     bool Connect();
+    // Ends a failed connect: one line in the log pane says that it failed and at which step,
+    // and the disconnect button gets a click.
     void ConnectFailed();
     // Post-connect layout; user-interface thread.
     void AfterConnect();
@@ -215,6 +217,7 @@ private:
     void showHistoryRecord(QObject* grid, uint16_t number, int row, const std::string& rec);
 
     IEngineHost* host_;
+    QString connectFailure_;  // the step at which the last connect failed; empty when unknown
     int unread_ = 0;
     bool readReported_ = false;
     int notWritten_ = 0;

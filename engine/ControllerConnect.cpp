@@ -66,6 +66,22 @@ std::string CopyFrom(const std::string& s, int position, int count) {
 
 bool Contains(const std::string& text, const char* what) { return text.find(what) != std::string::npos; }
 
+// Why a connect failed, for its line in the log pane. The panel and the RS-485 module are named
+// as the connection dialogs name them.
+QString KeyRefused(bool module) {
+    return module ? QStringLiteral("преобразователь RS485 отверг мастер-ключ")
+                  : QStringLiteral("Торвикс отверг мастер-ключ");
+}
+
+// `text`: what the version query got; empty when no answer came.
+QString VersionNotRead(bool module, const std::string& text) {
+    if (text.empty())
+        return module ? QStringLiteral("преобразователь RS485 не сообщил версию")
+                      : QStringLiteral("Торвикс не сообщил версию");
+    return module ? QStringLiteral("ответ преобразователя RS485 на запрос версии не является версией")
+                  : QStringLiteral("ответ Торвикс на запрос версии не является версией");
+}
+
 }  // namespace
 
 TController::TController(TComPortWorker* worker, int objectNumber, IEngineHost* host)
@@ -93,6 +109,12 @@ bool TController::Gate(int n) const { return FeatureGate(n, Major, Minor); }
 
 bool TController::Connect() {
     const int linkType = LinkType(*this);
+    // The module answers first behind link types 1 and 3, the panel with link type 2.
+    const bool moduleFirst = linkType != 2;
+    connectFailure_.clear();
+    auto failedAt = [this](const QString& why) {
+        if (connectFailure_.isEmpty()) connectFailure_ = why;  // the first failed step is the cause
+    };
     Dev->Rs485Number = RS485Number;
     Dev->TransparentState = -1;
     // The first commands of the panel behind the module go to the module.
@@ -107,7 +129,11 @@ bool TController::Connect() {
 
     std::string answer;
     bool ok = Dev->Login(linkType == 3 ? MasterKeyRS485 : MasterKey, answer);
-    if (ok && linkType != 2) ok = Dev->SendSp();
+    if (!ok) failedAt(KeyRefused(moduleFirst));
+    if (ok && linkType != 2) {
+        ok = Dev->SendSp();
+        if (!ok) failedAt(QStringLiteral("преобразователь RS485 не ответил на команду sp"));
+    }
     if (!ok) {
         fail();
         return false;
@@ -115,12 +141,19 @@ bool TController::Connect() {
 
     std::string version;
     ok = Dev->GetVersion(version);
+    if (!ok) failedAt(VersionNotRead(moduleFirst, version));
     if (linkType == 3 && ok) {
         ok = Dev->TransparentOn();
+        if (!ok) failedAt(QStringLiteral("преобразователь RS485 не включил прозрачный режим"));
         Dev->RouteViaRs485 = false;  // from now on frames carry the panel's object number
         const bool loggedIn = Dev->Login(MasterKey, answer);
+        if (!loggedIn) failedAt(KeyRefused(false));
         ok = ok && loggedIn;
-        if (loggedIn) ok = Dev->GetVersion(version) && ok;
+        if (loggedIn) {
+            const bool read = Dev->GetVersion(version);
+            if (!read) failedAt(VersionNotRead(false, version));
+            ok = read && ok;
+        }
     }
     if (ok) {
         Out()->AddStatus(DeviceText(version), 1);
@@ -146,6 +179,7 @@ bool TController::Connect() {
         Minor = static_cast<int32_t>(DecFieldToInt(CopyFrom(VersionText, length - 2, 3)));
         Major = static_cast<int32_t>(DecFieldToInt(CopyFrom(VersionText, length - 6, 3)));
     } catch (const EConvertError&) {
+        failedAt(QStringLiteral("в ответе на запрос версии нет номера версии"));
         fail();
         return false;
     }
@@ -155,6 +189,9 @@ bool TController::Connect() {
 void TController::ConnectFailed() {
     HistoryPointer = -1;
     Connected = false;
+    // A connect ended by a line failure has its error line already; the step is then unknown.
+    logLine(connectFailure_.isEmpty() ? QStringLiteral("Подключение не выполнено.")
+                                      : QStringLiteral("Подключение не выполнено: ") + connectFailure_ + u'.');
     Out()->AddControl(host_->WindowControl(QStringLiteral("tbtnDisconnect")), QStringLiteral("Click"));
 }
 

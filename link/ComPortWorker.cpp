@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "link/Hex.h"
 #include "link/LogWriter.h"
 #include "link/MsClock.h"
 
@@ -12,54 +13,14 @@ namespace {
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Folds ASCII letters to upper case and leaves every other byte (Windows-1251 text) alone.
-std::string AsciiUpper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 bool ContainsNoCase(const std::string& text, const std::string& upperNeedle) {
-    return AsciiUpper(text).find(upperNeedle) != std::string::npos;
-}
-
-// An answer without a terminator of its own ends at the first CR.
-std::string EffectiveTerminator(const std::string& terminator) {
-    return terminator.empty() ? std::string("\r") : terminator;
+    return UpperAscii(text).find(upperNeedle) != std::string::npos;
 }
 
 // Signed milliseconds from `now` to `then` on the wrapping clock (negative once passed).
 int64_t MsUntil(uint32_t then, uint32_t now) { return static_cast<int32_t>(then - now); }
 
 }  // namespace
-
-void TAnswerCounter::Reset(const std::string& terminator) {
-    term_ = AsciiUpper(EffectiveTerminator(terminator));
-    pending_.clear();
-}
-
-int TAnswerCounter::Hear(const std::string& bytes) {
-    // Only the end of a line that babbles for long can still complete an answer.
-    constexpr size_t kKeep = 4096;
-    pending_ += bytes;
-    if (pending_.size() > 4 * kKeep) pending_.erase(0, pending_.size() - kKeep);
-    int count = 0;
-    for (;;) {
-        const size_t term = AsciiUpper(pending_).find(term_);
-        // The first refusal word, exact upper case as the device sends it.
-        size_t refusal = std::string::npos;
-        for (const char* word : {"ERR", "IGN"}) refusal = std::min(refusal, pending_.find(word));
-        size_t end = std::string::npos;
-        if (refusal != std::string::npos && refusal < term) {
-            const size_t lineEnd = pending_.find_first_of("\r\n", refusal + 3);
-            if (lineEnd != std::string::npos && lineEnd < term) end = lineEnd + 1;
-        }
-        if (end == std::string::npos && term != std::string::npos) end = term + term_.size();
-        if (end == std::string::npos) return count;
-        pending_.erase(0, end);
-        ++count;
-    }
-}
 
 // The port's own line control: RTS through the component's modem-control call, the request
 // through WriteString (which returns once the bytes are drained).
@@ -110,10 +71,36 @@ void TComPortWorker::ClosePortIfOpen() {
 
 void TComPortWorker::ReopenPort() {
     ClosePortIfOpen();
-    owed_ = 0;
     drained_.clear();
     lateInput_.clear();
     port_.Open();
+}
+
+TOwedAnswers TComPortWorker::HandOver() const {
+    TOwedAnswers owed;
+    if (owed_ == 0) return owed;
+    owed.devicePath = TCustomComm::DevicePath(port_.DeviceName());
+    owed.count = owed_;
+    owed.counter = counter_;
+    owed.lastTimeoutMs = lastTimeoutMs_;
+    owed.lastRequestAt = lastRequestAt_;
+    owed.lastAnswerAt = lastAnswerAt_;
+    owed.hideKey = settleHideKey_;
+    owed.lostBy = std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(std::max<int64_t>(0, MsUntil(lostAt(), MsClock())));
+    return owed;
+}
+
+void TComPortWorker::TakeOver(const TOwedAnswers& owed) {
+    if (owed.count <= 0 || owed.devicePath != TCustomComm::DevicePath(port_.DeviceName())) return;
+    if (std::chrono::steady_clock::now() >= owed.lostBy) return;
+    owed_ = owed.count;
+    counter_ = owed.counter;
+    lastTimeoutMs_ = owed.lastTimeoutMs;
+    lastRequestAt_ = owed.lastRequestAt;
+    lastAnswerAt_ = owed.lastAnswerAt;
+    settleHideKey_ = owed.hideKey;
+    lastCommand_.clear();  // no request of this worker repeats one of the worker before
 }
 
 void TComPortWorker::SetStopCheck(std::function<bool()> stopped) { stopCheck_ = std::move(stopped); }
@@ -126,20 +113,25 @@ bool TComPortWorker::SendReceive(const std::string& command, std::string& answer
     bool result = false;
     if (!port_.Opened() || tries <= 0) return false;
 
-    const std::string term = EffectiveTerminator(terminator);
+    const std::string term = AnswerTerminator(terminator);
     // Answers still owed to the previous transaction are awaited and dropped before this
     // one's request goes out, never taken as this one's; the purge's log line shows them
     // (masked when that transaction hid the key). The same request sent again may take the
     // earlier one's late answer, as a further try of one transaction does; its own answer is
-    // then owed as well.
+    // then owed as well. When the answers are not used, nothing is waited for, and the owed
+    // answers are counted on, so that whoever uses the line next still waits for them.
     bool maskLate = false;
     const bool repeat = owed_ > 0 && command == lastCommand_;
     if (owed_ > 0 && !repeat) {
         maskLate = settleHideKey_;
-        if (!answersUnused_ && !awaitOwed(drained_)) return false;  // nothing is sent
-        owed_ = 0;
+        if (!answersUnused_) {
+            if (!awaitOwed(drained_)) return false;  // nothing is sent
+            owed_ = 0;
+        }
     }
-    if (!repeat) counter_.Reset(term);
+    // Answers still owed now may be in what the first purge finds.
+    const bool owedBefore = owed_ > 0;
+    if (!owedBefore) counter_.Reset(term);
     bool answered = false;
     int sent = 0;
     for (int attempt = 0; attempt < tries && port_.Opened(); ++attempt) {
@@ -150,14 +142,19 @@ bool TComPortWorker::SendReceive(const std::string& command, std::string& answer
             lateInput_ = drained_ + purged;
             drained_.clear();
         }
-        // What the first purge of a new request finds belongs to the traffic before it; later
-        // on, and for a repeat, it may be a late answer to this very request.
-        if (attempt > 0 || repeat) hear(purged);
+        // What the first purge finds pays answers still owed; once nothing is owed it belongs
+        // to the traffic before. Later on, and for a repeat, it may be a late answer to this
+        // very request.
+        if (attempt > 0 || owedBefore) hear(purged);
         result = false;
         answer.clear();
 
         SendCommand(command);
         lastRequestAt_ = MsClock();
+        // The answers owed from here on come after this request: an answer before it, or none
+        // in the worker's life (time 0, which the wrapping clock may take for one far ahead),
+        // must not set when they are taken as lost.
+        if (owed_ == 0) lastAnswerAt_ = lastRequestAt_;
         ++owed_;
         ++sent;
         if (log) WriteLog("#com<-: " + (hideKey ? MaskRequest(command) : command));
@@ -261,7 +258,7 @@ void TComPortWorker::SendCommand(const std::string& command) {
 bool TComPortWorker::ReceiveUntil(std::string& answer, int timeoutMs, const std::string& terminator) {
     ReceiveMode();
     answer.clear();
-    const std::string term = AsciiUpper(EffectiveTerminator(terminator));
+    const std::string term = UpperAscii(AnswerTerminator(terminator));
     const uint32_t start = MsClock();
     for (;;) {
         if (static_cast<int64_t>(MsElapsed(start, MsClock())) > static_cast<int64_t>(timeoutMs))

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "link/AnswerCounter.h"
+#include "link/OwedAnswers.h"
 #include "link/XComm.h"
 
 class TLogWriter;
@@ -18,23 +20,6 @@ public:
     virtual void DropRts() = 0;
     // Writes the request and returns when it has left the port (written and drained).
     virtual bool Write(const std::string& data) = 0;
-};
-
-// Counts the complete answers in the bytes a line delivers, piece by piece. An answer is
-// complete once it holds the terminator (any letter case), whatever comes before it: a frame
-// mark and address, an address and ':', or the text alone. A refusal ("ERR", "IGN") that a
-// line end follows before any terminator is complete too; one that the terminator follows on
-// the same line ("ERR OK") is one answer.
-class TAnswerCounter {
-public:
-    // Starts counting afresh for answers that end in `terminator`.
-    void Reset(const std::string& terminator);
-    // Adds bytes; returns how many answers they completed.
-    int Hear(const std::string& bytes);
-
-private:
-    std::string term_ = "OK";  // in upper case
-    std::string pending_;      // as received, after the last complete answer
 };
 
 // Owns the serial port of one connection and runs one command/answer transaction at a time:
@@ -58,8 +43,14 @@ private:
 // once when the port closes or the stop check (SetStopCheck) holds; the transaction then sends
 // nothing and fails. The same request sent again (a caller's own retry) does not wait: a late
 // answer to it answers the repeat as well, as it does for a further try within a transaction.
-// While the callers use no answers (SetAnswersUnused) nothing is waited for. On a healthy line
-// every answer comes within its try and nothing changes.
+// While the callers use no answers (SetAnswersUnused) nothing is waited for, but the answers
+// still owed are counted on. On a healthy line every answer comes within its try and nothing
+// changes.
+//
+// The count belongs to the line, not to one worker: a port closed and opened again still gets
+// the answers owed before (those that came while it was closed are lost and taken as lost by
+// the same rules), and a new worker on the same port takes over what the one before still owed
+// (HandOver, TakeOver).
 class TComPortWorker {
 public:
     // highSpeed: the speed list's item, 0 = 19200 bit/s, any other value = 115200 bit/s.
@@ -73,7 +64,16 @@ public:
 
     void ClosePortIfOpen();
     // Closes the port when open, then opens it; the component's EDeviceError reaches the caller.
+    // The answers still owed stay owed.
     void ReopenPort();
+
+    // What the line still owes now, for the next worker on this port.
+    TOwedAnswers HandOver() const;
+    // Starts from what a worker before this one left owed on the same port: the first request
+    // waits for those answers, or until they are taken as lost, and is never taken as a repeat
+    // of that worker's last request. A hand-over of another port, or one whose answers are
+    // already taken as lost, changes nothing.
+    void TakeOver(const TOwedAnswers& owed);
 
     // Virtual so that the command layer can be driven with answers that come from no port (the
     // device-answer fuzz target).
@@ -158,7 +158,8 @@ private:
     std::string lastCommand_;      // its request frame
     int lastTimeoutMs_ = 0;        // its time-out
     uint32_t lastRequestAt_ = 0;   // MsClock when its last request had been written
-    uint32_t lastAnswerAt_ = 0;    // MsClock when an answer last paid an owed one
+    uint32_t lastAnswerAt_ = 0;    // MsClock when an answer last paid an owed one (or when the
+                                   // first of the answers owed now was asked for)
     bool settleHideKey_ = false;   // it carried the master key: mask what arrives late
     std::string drained_;          // dropped by a wait, not yet shown in a "$$$: " line
     std::string lateInput_;        // see LateInput()

@@ -675,6 +675,8 @@ bool TformMain::OpenPort(const QString& portName, int speedItem) {
         FComPortWorker->OnRtsError = [this](const std::string& text) {
             FOutArray->AddMsg(QString::fromStdString(text));
         };
+        // Answers the line still owes to the connection before are never this one's.
+        FComPortWorker->TakeOver(FLineOwes);
         FComPortWorker->ReopenPort();
         return true;
     } catch (const std::exception& e) {
@@ -708,6 +710,7 @@ QString TformMain::OpenPortErrorText(const std::exception& error, const QString&
 
 void TformMain::ClosePort() {
     if (!FComPortWorker) return;
+    FLineOwes = FComPortWorker->HandOver();
     FComPortWorker.reset();
     FLogWriter.reset();
 }

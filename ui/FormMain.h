@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/EngineHost.h"
+#include "link/OwedAnswers.h"
 #include "ui/FormIncl.h"
 
 class QAction;
@@ -182,6 +183,8 @@ private:
     std::unique_ptr<TOutArray> FOutArray;
     std::unique_ptr<TLogMemoWriter> FLogWriter;
     std::unique_ptr<TComPortWorker> FComPortWorker;
+    // What the line of the last connection still owed when its port closed, for the next one.
+    TOwedAnswers FLineOwes;
     std::unique_ptr<TController> FController;
     std::unique_ptr<TMainThread> FMainThread;
     bool draining_ = false;  // Timer1Timer is applying the queue

@@ -148,7 +148,24 @@ INSTANTIATE_TEST_SUITE_P(Texts, VersionTextTest,
                                            // both fields start at the first character.
                                            VersionCase{"12", false, 12, 12}));
 
-TEST(ConnectFailedTest, QueuesOneClickOnTheDisconnectButton) {
+// The log pane's lines among the queued elements.
+std::vector<QString> MemoLines(const std::vector<QueuedElement>& queued) {
+    std::vector<QString> lines;
+    for (const QueuedElement& e : queued)
+        if (e.Kind == 1 && e.Target == "Memo1") lines.push_back(e.Text);
+    return lines;
+}
+
+// The lines are `text`, each after a time stamp.
+void ExpectStampedLines(const std::vector<QString>& lines, const std::vector<QString>& texts) {
+    ASSERT_EQ(lines.size(), texts.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_TRUE(lines[i].endsWith(u' ' + texts[i])) << lines[i].toStdString();
+        EXPECT_FALSE(lines[i].startsWith(texts[i].left(5))) << "no time stamp: " << lines[i].toStdString();
+    }
+}
+
+TEST(ConnectFailedTest, QueuesOneClickOnTheDisconnectButtonAndSaysSoInTheLogPane) {
     StandInHost host;
     TController controller(nullptr, 1, &host);
     controller.HistoryPointer = 5;
@@ -159,11 +176,69 @@ TEST(ConnectFailedTest, QueuesOneClickOnTheDisconnectButton) {
     EXPECT_EQ(controller.HistoryPointer, -1);
     EXPECT_FALSE(controller.Connected);
     const auto queued = host.Drain();
-    ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued[0].Kind, 2);
-    EXPECT_EQ(queued[0].Target, "tbtnDisconnect");
-    EXPECT_EQ(queued[0].Text, "Click");
+    ASSERT_EQ(queued.size(), 2u);
+    // No connect step ran here: the line cannot say which one failed.
+    ExpectStampedLines(MemoLines(queued), {"Подключение не выполнено."});
+    EXPECT_EQ(queued[1].Kind, 2);
+    EXPECT_EQ(queued[1].Target, "tbtnDisconnect");
+    EXPECT_EQ(queued[1].Text, "Click");
 }
+
+// A failed connect, ended as the worker thread ends it, leaves one time-stamped line in the log
+// pane that says at which step it failed.
+struct FailureCase {
+    const char* Name;
+    Kind Device;
+    int Link;
+    std::function<void(DeviceEmulator&)> Setup;
+    const char* Line;
+    const char* PanelKey = "1234";  // the key the panel takes; the controller sends 1234
+};
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.Name; }
+
+class ConnectFailureLineTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(ConnectFailureLineTest, NamesTheStepThatFailed) {
+    const FailureCase& tc = GetParam();
+    StandInHost host;
+    EmulatedLine line(host, tc.Device, tc.PanelKey, "5678");
+    if (tc.Setup) tc.Setup(line.Device);
+    TController controller(line.Worker.get(), tc.Link == 1 ? kModuleNumber : 1, &host);
+    SetLink(controller, tc.Link);
+
+    EXPECT_FALSE(controller.Connect());
+    host.Drain();
+    controller.ConnectFailed();
+
+    ExpectStampedLines(MemoLines(host.Drain()), {QString::fromUtf8(tc.Line)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ConnectFailureLineTest,
+    ::testing::Values(
+        FailureCase{"PanelRefusesTheKey", Kind::Panel, 2, [](DeviceEmulator& d) { d.SetRefuseLogin(true); },
+                    "Подключение не выполнено: Торвикс отверг мастер-ключ."},
+        FailureCase{"ModuleRefusesTheKey", Kind::PanelBehindModule, 3,
+                    [](DeviceEmulator& d) { d.SetRefuseLogin(true); },
+                    "Подключение не выполнено: преобразователь RS485 отверг мастер-ключ."},
+        // A silent device counts as logged in; its version is what it never gives.
+        FailureCase{"PanelLeavesTheVersionUnanswered", Kind::Panel, 2,
+                    [](DeviceEmulator& d) { d.SetSilentFor("v", 3); },
+                    "Подключение не выполнено: Торвикс не сообщил версию."},
+        FailureCase{"ModuleLeavesSpUnanswered", Kind::Module, 1, [](DeviceEmulator& d) { d.SetSilentFor("sp", 3); },
+                    "Подключение не выполнено: преобразователь RS485 не ответил на команду sp."},
+        FailureCase{"ModuleAnswersNoVersion", Kind::Module, 1,
+                    [](DeviceEmulator& d) { d.SetReply("v", DeviceEmulator::Framed(kModuleNumber, "RS485 100.005")); },
+                    "Подключение не выполнено: ответ преобразователя RS485 на запрос версии не является версией."},
+        FailureCase{"PassThroughNotSwitched", Kind::PanelBehindModule, 3,
+                    [](DeviceEmulator& d) { d.SetSilentFor("M=1", 3); },
+                    "Подключение не выполнено: преобразователь RS485 не включил прозрачный режим."},
+        FailureCase{"PanelBehindTheModuleRefusesTheKey", Kind::PanelBehindModule, 3, nullptr,
+                    "Подключение не выполнено: Торвикс отверг мастер-ключ.", "4321"},
+        FailureCase{"VersionWithoutNumbers", Kind::Panel, 2,
+                    [](DeviceEmulator& d) { d.SetReply("v", DeviceEmulator::Framed(1, "VER Torvix 00A.038")); },
+                    "Подключение не выполнено: в ответе на запрос версии нет номера версии."}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.Name); });
 
 TEST(ConnectTest, LineFailureResetsTheRouteToTheModule) {
     StandInHost host;

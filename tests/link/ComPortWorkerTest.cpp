@@ -929,6 +929,81 @@ TEST(ComPortWorkerLateAnswer, StopEndsTheDrainAndTheTries) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The next user of the port: answers owed before stay owed
+
+// A worker's request goes unanswered within its try (with `exitCommand`, an exit command whose
+// answers are not used follows it, answered late as well), then the port is let go and opened
+// again, by the same worker or by a new one that takes over what the line still owed, and the
+// next request goes out. It gets its own answer, never one owed before; on another port it
+// waits for nothing.
+TEST(ComPortWorkerHandOver, TheNextUserOfThePortTakesNoAnswerOwedBefore) {
+    enum class Next { SameWorker, NewWorker, OtherPort };
+    struct Case {
+        const char* name;
+        Next next;
+        std::string before;  // the request answered late
+        bool exitCommand;
+        std::string first;   // the next user's first request
+    };
+    const std::vector<Case> cases{
+        {"the same worker opens the port again", Next::SameWorker, "+0001a\r", false, "+0001b\r"},
+        {"a new worker", Next::NewWorker, "+0001a\r", false, "+0001b\r"},
+        // Not a further try of the request before: the new worker's request is its own.
+        {"a new worker sends the same request", Next::NewWorker, kVersionQuery, false, kVersionQuery},
+        {"a new worker after exit commands", Next::NewWorker, "+0001a\r", true, "+0001b\r"},
+        {"a new worker on another port", Next::OtherPort, "+0001a\r", true, "+0001b\r"},
+    };
+    const std::string ownAnswer = "+0001:NEW OK\r";
+    // The cases run side by side: each waits most of the time.
+    std::vector<std::string> answers(cases.size());
+    std::vector<bool> results(cases.size());
+    std::vector<double> took(cases.size());
+    std::vector<std::thread> lines;
+    for (size_t i = 0; i < cases.size(); ++i)
+        lines.emplace_back([&, i] {
+            const Case& c = cases[i];
+            PtyPair pty;
+            PtyPair other;
+            std::vector<Reply> replies{Answer({"+0001:OLD OK\r"}, 600)};
+            if (c.exitCommand) replies.push_back(Answer({"+0001:OK\r"}, 100));
+            if (c.next != Next::OtherPort) replies.push_back(Answer({ownAnswer}));
+            ScriptedPeer peer(pty, replies);
+            ScriptedPeer otherPeer(other, {Answer({ownAnswer})});
+
+            auto worker = std::make_unique<TComPortWorker>(pty.SlavePath(), 0, nullptr);
+            worker->ReopenPort();
+            std::string answer;
+            worker->SendReceive(c.before, answer, "OK", 1, 200, false, false);
+            if (c.exitCommand) {
+                worker->SetAnswersUnused(true);
+                worker->SendReceive("+0001qt\r", answer, "OK", 1, 200, false, false);
+                worker->SetAnswersUnused(false);
+            }
+            worker->ClosePortIfOpen();
+            if (c.next != Next::SameWorker) {
+                const TOwedAnswers owed = worker->HandOver();
+                worker = std::make_unique<TComPortWorker>((c.next == Next::OtherPort ? other : pty).SlavePath(), 0,
+                                                          nullptr);
+                worker->TakeOver(owed);
+            }
+            worker->ReopenPort();
+            const Clock::time_point start = Clock::now();
+            results[i] = worker->SendReceive(c.first, answers[i], "OK", 1, 500, false, false);
+            took[i] = MsBetween(start, Clock::now());
+        });
+    for (std::thread& t : lines) t.join();
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_TRUE(results[i]);
+        EXPECT_EQ(answers[i], ownAnswer);
+        if (cases[i].next == Next::OtherPort) {
+            EXPECT_LT(took[i], 3 * TComPortWorker::DirectionPauseMs + 200.0);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // The line going away
 
 TEST(ComPortWorkerLineLoss, PortClosedDuringATransactionEndsTheTries) {

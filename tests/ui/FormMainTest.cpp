@@ -358,6 +358,11 @@ TEST(MainWindow, FailedLoginEndsInTheOrdinaryDisconnect) {
     EXPECT_TRUE(rig.ActionEnabled("tbtnConnect"));
     // No version was read: no exit-mode window and no exit command.
     EXPECT_THAT(rig.Emulator().ReceivedFrames(), ElementsAre("+0001id=1234"));
+    // The log pane says that the connect failed and why, in one time-stamped line.
+    const QStringList failed = rig.LogLines().filter(QStringLiteral("Подключение не выполнено"));
+    ASSERT_EQ(failed.size(), 1) << rig.LogLines().join(u'\n').toStdString();
+    EXPECT_TRUE(failed[0].endsWith(QStringLiteral(" Подключение не выполнено: Торвикс отверг мастер-ключ.")))
+        << failed[0].toStdString();
 }
 
 // The window's own lines carry the date and time in front, like the traffic lines: the event
