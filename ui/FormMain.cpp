@@ -516,14 +516,14 @@ void TformMain::HidePage(QObject* page) {
 
 void TformMain::ClearHistoryGrid() {
     // Cells queued for the previous page are applied first, then the grid is emptied.
-    if (FOutArray && FOutArray->PeekKind() != 0) drain();
+    drainPending();
     if (TformIncl* history = PageByName(QStringLiteral("FormHistory")))
         QMetaObject::invokeMethod(history, "ClearGrid", Qt::DirectConnection);
 }
 
 void TformMain::ApplyLoopAndPartitionRules() {
     // The rules read the partition lists and fire boxes that the read has just queued.
-    if (FOutArray && FOutArray->PeekKind() != 0) drain();
+    drainPending();
     if (TformIncl* zones = PageByName(QStringLiteral("formZones")))
         QMetaObject::invokeMethod(zones, "ReapplyPartitionTypes", Qt::DirectConnection);
 }
@@ -578,6 +578,10 @@ void TformMain::Timer1Timer() {
 
 void TformMain::startDrainTimer() {
     if (Timer1 && !shutDown_ && !draining_ && !Timer1->isActive()) Timer1->start();
+}
+
+void TformMain::drainPending() {
+    if (FOutArray && FOutArray->PeekKind() != 0) drain();
 }
 
 void TformMain::drain() {
@@ -723,6 +727,9 @@ void TformMain::tbtnDisconnectClick() {
     tbtnDisconnect->setEnabled(false);
     mnuDisconnect->setEnabled(false);
     stopWorker();
+    // What the worker queued (the end of its busy state, the values and marks of a read) reaches
+    // the window before the disconnect puts it back, not after.
+    drainPending();
     if (FController) {
         TController& c = *FController;
         try {
@@ -1030,7 +1037,7 @@ void TformMain::shutdown() {
     // current.ini holds what a read got and, for the values it did not get to, what the pages
     // showed before it; a page the read cleared is never saved so.
     stopWorker();
-    if (FOutArray && FOutArray->PeekKind() != 0) drain();
+    drainPending();
     if (!SavePagesToCurrentIni())
         QMessageBox::critical(this, QStringLiteral("Ошибка"),
                               QStringLiteral("Не удалось записать файл настроек current.ini: ") + FIniFile->ErrorString());

@@ -171,6 +171,8 @@ private:
     QAction* makeAction(const QString& name, const QString& text, const QString& hint, const QIcon& icon);
     void registerControl(QObject* control);
     void drain();
+    // Applies every element waiting in the output queue now; nothing when it is empty.
+    void drainPending();
     // Starts the 50 ms drain timer unless it runs or the window is shutting down.
     void startDrainTimer();
     void applyTriSlider(QObject* slider, const QString& text, int value);

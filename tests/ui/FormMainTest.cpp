@@ -350,6 +350,27 @@ TEST(MainWindow, ClosingWhileStillLoggingInStopsTheWorkerCleanly) {
     EXPECT_THAT(rig.Emulator().ReceivedFrames(), ElementsAre("+0001id=1234"));
 }
 
+// A disconnect while a page read runs: the read's end (its busy state over, its page commands
+// enabled) comes before the disconnect puts the window back, so the page commands stay disabled
+// until the next connection.
+TEST(MainWindow, DisconnectDuringAReadLeavesThePageCommandsDisabled) {
+    TMainWindowRig rig(DeviceEmulator::Kind::PanelBehindModule);
+    rig.Connect(3);
+    rig.Emulator().SetSilentFor("e", 3);
+    ASSERT_TRUE(WaitUntil([&] { return rig.Window().MainThread() && rig.Window().MainThread()->Idle(); }));
+    rig.Window().tbtnReadClick();
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto commands = rig.Emulator().Commands();
+        return std::find(commands.begin(), commands.end(), "e") != commands.end();
+    }));
+    rig.Disconnect();
+    ASSERT_TRUE(WaitUntil([&] { return rig.Window().OutArray()->PendingCount() == 0; }));
+    EXPECT_TRUE(rig.ActionEnabled("tbtnConnect"));
+    for (const char* action : {"tbtnDisconnect", "tbtnRead", "tbtnReadAll", "tbtnWrite", "tbtnWriteAll", "tbtnDefault",
+                               "tbtnDefaultAll", "mnuDisconnect"})
+        EXPECT_FALSE(rig.ActionEnabled(action)) << action;
+}
+
 TEST(MainWindow, FailedLoginEndsInTheOrdinaryDisconnect) {
     TMainWindowRig rig;
     rig.Emulator().SetRefuseLogin(true);
