@@ -18,20 +18,16 @@
 
 namespace {
 
-// Threshold edits of loop n (the loop number follows the prefix, which ends in a letter n), in
-// device order.
-constexpr std::array kSecurityEdits{"etKZn", "etZAMn", "etZAM2n", "etZAM1n", "etRAZn"};
-constexpr std::array kFireEdits{"etKZ2n", "etNormn", "etWarnn", "etAlarmn"};
+using PlanControls::FireThresholdEdits;
+using PlanControls::Nominal;
+using PlanControls::SecurityThresholdEdits;
+
 // The device thresholds the fire layout shows: it has no fourth one.
 constexpr std::array<size_t, 4> kFireThresholds{0, 1, 2, 4};
-// The firmware from which the panel keeps resistor nominals.
-constexpr int kNominalsGate = 27;
 constexpr size_t kNominalsLength = 20;
 constexpr uint8_t kNotSet = 0xFF;
 
 QString Named(const char* prefix, int n) { return QString::fromLatin1(prefix) + QString::number(n); }
-
-QString NominalName(int resistor, int n) { return QStringLiteral("etNomZone%1%2").arg(resistor).arg(n); }
 
 // A nominal as the edit shows it: 255 (not set) as an empty text.
 QString NominalText(int64_t value)
@@ -66,13 +62,13 @@ void TController::ReadACPs()
             Out()->AddTriSlider(PageControl(page, Named("ts2n", n)), static_cast<int32_t>(j),
                                 QString::number(t[kFireThresholds[j]]));
         for (size_t i = 0; i < t.size(); ++i)
-            QueueControl(page, Named(kSecurityEdits[i], n), AdcToText(t[i]));
+            QueueControl(page, Named(SecurityThresholdEdits[i], n), AdcToText(t[i]));
         for (size_t j = 0; j < kFireThresholds.size(); ++j)
-            QueueControl(page, Named(kFireEdits[j], n), AdcToText(t[kFireThresholds[j]]));
+            QueueControl(page, Named(FireThresholdEdits[j], n), AdcToText(t[kFireThresholds[j]]));
         report.Done(plan.Thresholds[static_cast<size_t>(n - 1)]);
     }
 
-    if (!Gate(kNominalsGate))
+    if (!Planned(plan.Nominals))
         return;
     // The reader delivers the record only as twenty hexadecimal digits; otherwise every
     // nominal edit keeps what it showed.
@@ -82,7 +78,7 @@ void TController::ReadACPs()
     for (int n = 1; n <= 3; ++n) {
         const size_t at = static_cast<size_t>(6 * (n - 1));
         for (int r = 1; r <= 3; ++r)
-            QueueControl(page, NominalName(r, n), NominalText(HexFieldToInt(text.substr(at + 2 * static_cast<size_t>(r - 1), 2))));
+            QueueControl(page, Nominal(r, n), NominalText(HexFieldToInt(text.substr(at + 2 * static_cast<size_t>(r - 1), 2))));
     }
 }
 
@@ -111,7 +107,7 @@ void TController::WriteACPs()
             // panel has it: read as 0 it would go out as an open loop, "-0,5" as a code beyond
             // every threshold.
             QString why;
-            const std::optional<int32_t> code = ThresholdCode(snap.Text(Named(kSecurityEdits[i], n)), why);
+            const std::optional<int32_t> code = ThresholdCode(snap.Text(Named(SecurityThresholdEdits[i], n)), why);
             send[i] = code.has_value();
             if (!code) {
                 ReportNotWritten(page, QStringLiteral("порог %1 шлейфа АЦП %2").arg(i + 1).arg(n), why);
@@ -123,13 +119,13 @@ void TController::WriteACPs()
         report.Done(item);
     }
 
-    if (!Gate(kNominalsGate))
+    if (!Planned(plan.Nominals))
         return;
     if (!LeftOutUnread(page, snap, PlanControls::Nominals())) {
         std::string text;
         for (int n = 1; n <= 3; ++n)
             for (int r = 1; r <= 3; ++r)
-                text += NominalHex(snap.Text(NominalName(r, n)));
+                text += NominalHex(snap.Text(Nominal(r, n)));
         text += HexN(kNotSet, 2);
         Dev->WriteLoopResistors(text);
     }

@@ -31,10 +31,10 @@ const char* const FillerCode = "0001";
 constexpr int CountGate = 38;
 
 QString PageName() { return QStringLiteral("formCodes"); }
-QString ProgrammingCodeName() { return QStringLiteral("meMCode"); }
-QString CodeName(int row) { return QStringLiteral("etCode%1").arg(row); }
-QString PartitionBoxName(int row, int partition) { return QStringLiteral("cbRazd%1%2").arg(row).arg(partition); }
-QString DuressName(int row) { return QStringLiteral("cbForce%1").arg(row); }
+QString ProgrammingCodeEdit() { return QStringLiteral("meMCode"); }
+using PlanControls::CodeDuressBox;
+using PlanControls::CodeEdit;
+using PlanControls::CodePartitionBox;
 
 TCode FillerEntry() {
     TCode entry;
@@ -78,15 +78,15 @@ bool TakeCodesPage(TController& c, QObject* page, TCodesPageValues& v) {
             QObject* control = c.PageControl(page, name);
             return control && control->property("checked").toBool();
         };
-        v.ProgrammingCode = text(ProgrammingCodeName());
+        v.ProgrammingCode = text(ProgrammingCodeEdit());
         v.Marks.TakeHere(c.Host(), page, PlanControls::ProgrammingCode() + PlanControls::CodeRows());
         for (int i = 1; i <= CodeRows; ++i) {
             const auto r = static_cast<std::size_t>(i - 1);
-            v.Codes[r] = text(CodeName(i));
-            v.Duress[r] = checked(DuressName(i));
+            v.Codes[r] = text(CodeEdit(i));
+            v.Duress[r] = checked(CodeDuressBox(i));
             for (int j = 1; j <= PartitionCount; ++j) {
                 const auto p = static_cast<std::size_t>(j - 1);
-                QObject* box = c.PageControl(page, PartitionBoxName(i, j));
+                QObject* box = c.PageControl(page, CodePartitionBox(i, j));
                 v.Boxes[r][p] = box;
                 v.Checked[r][p] = box && box->property("checked").toBool();
                 v.Enabled[r][p] = box && box->property("enabled").toBool();
@@ -138,7 +138,7 @@ void TController::ReadCodes() {
     }
     std::string programmingCode;
     if (report.Result(plan.ProgrammingCode, Dev->ReadProgrammingCode(programmingCode)))
-        QueueControl(page, ProgrammingCodeName(), DeviceText(programmingCode));
+        QueueControl(page, ProgrammingCodeEdit(), DeviceText(programmingCode));
     if (!counted) return;
     TCodes codes{};
     for (int i = 1; i <= count; ++i)
@@ -148,10 +148,10 @@ void TController::ReadCodes() {
     for (int i = 1; i <= CodeRows; ++i) {
         const bool filled = i <= count;
         const TCode& entry = codes[static_cast<std::size_t>(i - 1)];
-        QueueControl(page, CodeName(i), filled ? DeviceText(entry.Code) : QStringLiteral("0000"));
+        QueueControl(page, CodeEdit(i), filled ? DeviceText(entry.Code) : QStringLiteral("0000"));
         for (int j = 1; j <= PartitionCount; ++j)
-            QueueControl(page, PartitionBoxName(i, j), FlagText(filled && entry.Partitions[static_cast<std::size_t>(j - 1)]));
-        QueueControl(page, DuressName(i), FlagText(filled && entry.Duress));
+            QueueControl(page, CodePartitionBox(i, j), FlagText(filled && entry.Partitions[static_cast<std::size_t>(j - 1)]));
+        QueueControl(page, CodeDuressBox(i), FlagText(filled && entry.Duress));
     }
 }
 
@@ -213,10 +213,10 @@ void TController::WriteCodes() {
         MoveUp(entries);
         for (int i = 1; i <= CodeRows; ++i) {
             const TCode& entry = entries[static_cast<std::size_t>(i - 1)];
-            QueueControl(page, CodeName(i), QString::fromStdString(entry.Code));
+            QueueControl(page, CodeEdit(i), QString::fromStdString(entry.Code));
             for (int j = 1; j <= PartitionCount; ++j)
-                QueueControl(page, PartitionBoxName(i, j), FlagText(entry.Partitions[static_cast<std::size_t>(j - 1)]));
-            QueueControl(page, DuressName(i), FlagText(entry.Duress));
+                QueueControl(page, CodePartitionBox(i, j), FlagText(entry.Partitions[static_cast<std::size_t>(j - 1)]));
+            QueueControl(page, CodeDuressBox(i), FlagText(entry.Duress));
             if (Used(entry)) ++used;
         }
     }

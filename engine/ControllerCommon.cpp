@@ -145,7 +145,7 @@ void TController::ReadCommonPanel() {
     QueueControl(page, QLatin1String(outputs.Control == 0 ? "rbAuto" : "rbAT"), kTrue);
     QueueControl(page, QLatin1String(kOutputValues[outputs.State]), kTrue);
 
-    if (Gate(33)) {
+    if (Planned(plan.MasterKey)) {
         ReadMasterKeyInto(*this, page, report, plan.MasterKey);
         std::string text;
         if (report.Result(plan.AlarmButtons, Dev->ReadAlarmButtons(text))) {
@@ -156,11 +156,11 @@ void TController::ReadCommonPanel() {
         if (report.Result(plan.Autotest, Dev->ReadAutotestPeriod(text)))
             QueueControl(page, QStringLiteral("cbH4"), QString::number(HexFieldToInt(text)));
     }
-    if (Gate(38)) {
+    if (Planned(plan.SirenOnPanic)) {
         bool on = false;
         if (report.Result(plan.SirenOnPanic, Dev->ReadSirenOnPanic(on))) QueueControl(page, QStringLiteral("cbSyr"), flagText(on));
     }
-    if (Gate(39)) {
+    if (Planned(plan.KeypadLock)) {
         std::string text;
         if (report.Result(plan.KeypadLock, Dev->ReadKeypadLock(text))) {
             const int64_t minutes = HexFieldToInt(text);
@@ -204,7 +204,7 @@ void TController::WriteCommonPanel() {
     if (!LeftOutUnread(page, s, Outputs())) Dev->WriteOutputs(outputs);
     report.Done(plan.Outputs);
 
-    if (Gate(33)) {
+    if (Planned(plan.MasterKey)) {
         if (!LeftOutUnread(page, s, PlanControls::MasterKey())) Dev->WriteMasterKey(s.Text(QStringLiteral("meMasterKey")).toStdString());
         report.Done(plan.MasterKey);
         int mode = 0;
@@ -218,11 +218,11 @@ void TController::WriteCommonPanel() {
                 Dev->WriteAutotestPeriod(HexN(static_cast<uint32_t>(*hours), 2));
         report.Done(plan.Autotest);
     }
-    if (Gate(38)) {
+    if (Planned(plan.SirenOnPanic)) {
         if (!LeftOutUnread(page, s, SirenOnPanic())) Dev->WriteSirenOnPanic(s.Checked(QStringLiteral("cbSyr")));
         report.Done(plan.SirenOnPanic);
     }
-    if (Gate(39)) {
+    if (Planned(plan.KeypadLock)) {
         if (!LeftOutUnread(page, s, KeypadLock())) {
             // The lock time goes out only with the lock on; off is sent without it.
             const bool on = s.Checked(QStringLiteral("cbBK"));

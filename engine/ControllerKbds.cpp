@@ -3,7 +3,6 @@
 
 #include "engine/Conversions.h"
 #include "engine/EngineHost.h"
-#include "engine/FirmwareVersion.h"
 #include "engine/MsgFile.h"
 #include "engine/PagePlans.h"
 #include "engine/PageSnapshot.h"
@@ -65,7 +64,7 @@ void TController::ReadKbds() {
         if (grid) Out()->AddGrid(grid, ok ? DeviceText(number) : QStringLiteral("0000"), r, EntryColumn);
     }
 
-    if (!ModuleFrom1005(Major, Minor)) return;
+    if (!Planned(plan.LinkLossCode)) return;
     std::string code;
     if (!report.Result(plan.LinkLossCode, Dev->ReadLinkLossCode(code))) return;
     // The module keeps the code as QXYZ, the event-text table's keys read XYZQ; a code the
@@ -106,7 +105,7 @@ void TController::WriteKbds() {
 
     // The list's items read XYZQ, the module takes QXYZ. Without a selected item there is no
     // code to write, and the log pane says so.
-    if (!ModuleFrom1005(Major, Minor)) return;
+    if (!Planned(plan.LinkLossCode)) return;
     if (!LeftOutUnread(page, marks, PlanControls::LinkLossCode())) {
         if (codeText.size() >= 4)
             Dev->WriteLinkLossCode((codeText.mid(3, 1) + codeText.left(3)).toStdString());

@@ -97,10 +97,10 @@ void TController::ReadPartitions() {
     // The readers deliver these as hexadecimal numbers of a byte; a value that could not be read
     // leaves its control as it was.
     std::string text;
-    if (Gate(15) && report.Result(plan.SirenDuration, Dev->ReadSirenDuration(text)))
+    if (Planned(plan.SirenDuration) && report.Result(plan.SirenDuration, Dev->ReadSirenDuration(text)))
         QueueControl(page, QStringLiteral("etSyr"), QString::number(HexFieldToInt(text)));
     text.clear();
-    if (Gate(21) && report.Result(plan.EventLimit, Dev->ReadEventLimit(text))) {
+    if (Planned(plan.EventLimit) && report.Result(plan.EventLimit, Dev->ReadEventLimit(text))) {
         const int64_t limit = HexFieldToInt(text);
         // A limit unchecks the box itself: the page need not have been cleared (a read of the
         // zones page reads the partitions too), and a box left checked would write "no limit".
@@ -114,7 +114,7 @@ void TController::ReadPartitions() {
     std::array<bool, kCount> exitButton{};
     if (report.Result(plan.ExitButton, Dev->ReadExitButtonPartitions(exitButton)))
         for (int p = 1; p <= kCount; ++p) QueueControl(page, name("CheckBox", p), flagText(exitButton[static_cast<size_t>(p - 1)]));
-    if (Gate(38)) {
+    if (Planned(plan.SirenOffOnCancel)) {
         bool on = false;
         if (report.Result(plan.SirenOffOnCancel, Dev->ReadSirenOffOnCancel(on)))
             QueueControl(page, QStringLiteral("cbSyr1"), on ? QStringLiteral("true") : QStringLiteral("false"));
@@ -179,12 +179,12 @@ void TController::WritePartitions() {
     const TRuleSources rules = RuleSourcesNotRead();
 
     // A value a read could not get is left out: the panel keeps its own.
-    if (Gate(15)) {
+    if (Planned(plan.SirenDuration)) {
         if (!LeftOutUnread(page, s, SirenDuration()))
             Dev->WriteSirenDuration(decimalText(report, plan.SirenDuration, s.Text(QStringLiteral("etSyr")), QStringLiteral("длительность сирены")));
         report.Done(plan.SirenDuration);
     }
-    if (Gate(21)) {
+    if (Planned(plan.EventLimit)) {
         if (!LeftOutUnread(page, s, EventLimit()))
             Dev->WriteEventLimit(s.Checked(QStringLiteral("cbWithoutLimit"))
                                      ? "000"
@@ -229,7 +229,7 @@ void TController::WritePartitions() {
         Dev->WriteExitButtonPartitions(exitButton);
     }
     report.Done(plan.ExitButton);
-    if (Gate(38)) {
+    if (Planned(plan.SirenOffOnCancel)) {
         if (!LeftOutUnread(page, s, SirenOffOnCancel())) Dev->WriteSirenOffOnCancel(s.Checked(QStringLiteral("cbSyr1")));
         report.Done(plan.SirenOffOnCancel);
     }

@@ -50,26 +50,30 @@ QStringList ExitButton() { return Numbered({"CheckBox"}, 6); }
 QStringList SirenOffOnCancel() { return {QStringLiteral("cbSyr1")}; }
 
 QStringList ProgrammingCode() { return {QStringLiteral("meMCode")}; }
+QString CodeEdit(int row) { return Named("etCode", row); }
+QString CodePartitionBox(int row, int partition) { return QStringLiteral("cbRazd%1%2").arg(row).arg(partition); }
+QString CodeDuressBox(int row) { return Named("cbForce", row); }
 QStringList CodeRows() {
     QStringList names;
     for (int i = 1; i <= 10; ++i) {
-        names << Named("etCode", i);
-        for (int j = 1; j <= 6; ++j) names << QStringLiteral("cbRazd%1%2").arg(i).arg(j);
-        names << Named("cbForce", i);
+        names << CodeEdit(i);
+        for (int j = 1; j <= 6; ++j) names << CodePartitionBox(i, j);
+        names << CodeDuressBox(i);
     }
     return names;
 }
 
 QStringList LoopThresholds(int n) {
     QStringList names;
-    for (const char* prefix : {"etKZn", "etZAMn", "etZAM2n", "etZAM1n", "etRAZn", "etKZ2n", "etNormn", "etWarnn", "etAlarmn"})
-        names << Named(prefix, n);
+    for (const char* prefix : SecurityThresholdEdits) names << Named(prefix, n);
+    for (const char* prefix : FireThresholdEdits) names << Named(prefix, n);
     return names;
 }
+QString Nominal(int resistor, int n) { return QStringLiteral("etNomZone%1%2").arg(resistor).arg(n); }
 QStringList Nominals() {
     QStringList names;
     for (int n = 1; n <= 3; ++n)
-        for (int r = 1; r <= 3; ++r) names << QStringLiteral("etNomZone%1%2").arg(r).arg(n);
+        for (int r = 1; r <= 3; ++r) names << Nominal(r, n);
     return names;
 }
 

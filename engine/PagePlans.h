@@ -13,7 +13,11 @@ class TValueReport;
 // before its first command; a routine that a read or write never reaches (the line failed or a
 // stop came first) is accounted for through the same plan, so that the log pane names and
 // counts every value a read or write did not get to. Each function returns the handles of the
-// values it planned; -1 for a value the firmware lacks.
+// values it planned; -1 for a value the firmware lacks. The plan is the one place that says
+// which values a firmware has: the readers and writers ask it (Planned).
+
+// A value the firmware has, as its plan says.
+inline bool Planned(int item) { return item >= 0; }
 
 // The general page; `panel` for a panel (else the module). A write sends the object number
 // first, which a read does not ask for.
@@ -87,10 +91,21 @@ QStringList SirenOffOnCancel();
 
 QStringList ProgrammingCode();
 QStringList CodeRows();
+// The controls of code row `row` (1..10): its code, its box of partition `partition` (1..6)
+// and its duress box.
+QString CodeEdit(int row);
+QString CodePartitionBox(int row, int partition);
+QString CodeDuressBox(int row);
 
+// The threshold edits of an analogue loop (the loop number follows the prefix, which ends in a
+// letter n): the security layout's five in the device's order, the fire layout's four.
+inline constexpr std::array SecurityThresholdEdits{"etKZn", "etZAMn", "etZAM2n", "etZAM1n", "etRAZn"};
+inline constexpr std::array FireThresholdEdits{"etKZ2n", "etNormn", "etWarnn", "etAlarmn"};
 // The thresholds of analogue loop n (1..3) on both layouts of the loop, and the nine nominals.
 QStringList LoopThresholds(int n);
 QStringList Nominals();
+// The edit of nominal `resistor` (1..3) of analogue loop n (1..3).
+QString Nominal(int resistor, int n);
 
 // The count with the list, the list alone (a row not read marks the grid, the count read
 // still shows) and the link-loss code.

@@ -788,12 +788,18 @@ void TformMain::resetAfterDisconnect() {
 
 // --- page commands --------------------------------------------------------------------------
 
+void TformMain::clearForRead(const QList<TformIncl*>& pages) {
+    // All are remembered before any is cleared, and what the clearing left is taken once all
+    // are: clearing one page changes others through the loop and partition rules.
+    for (TformIncl* p : pages) p->RememberForRead();
+    for (TformIncl* p : pages) p->ClearPage();
+    for (TformIncl* p : pages) p->RememberCleared();
+}
+
 void TformMain::tbtnReadClick() {
     TformIncl* page = FCurrentPage.load();
     if (!page || !FController || !FMainThread) return;
-    page->RememberForRead();
-    page->ClearPage();
-    page->RememberCleared();
+    clearForRead({page});
     FController->SetCurrentPage(page);
     FMainThread->SetCommand(wcReadPage);
 }
@@ -808,9 +814,7 @@ void TformMain::tbtnWriteClick() {
 
 void TformMain::tbtnReadAllClick() {
     if (!FMainThread) return;
-    for (TformIncl* p : pages_) p->RememberForRead();
-    for (TformIncl* p : pages_) p->ClearPage();
-    for (TformIncl* p : pages_) p->RememberCleared();
+    clearForRead(pages_);
     FMainThread->SetCommand(wcReadAll);
 }
 

@@ -164,6 +164,9 @@ private:
     void restoreBounds();
     void saveBounds();
     void resetAfterDisconnect();
+    // Clears the pages a read is about to fill, remembering what each showed before and what
+    // the clearing left (TformIncl::RememberForRead, RememberCleared).
+    void clearForRead(const QList<TformIncl*>& pages);
     // Stops the worker thread of the connection and waits for it to end, serving its calls onto
     // this thread meanwhile; nothing when there is none.
     void stopWorker();
