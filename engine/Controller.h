@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -58,11 +59,20 @@ public:
     // --- worker operations ------------------------------------------------------------------
     void BeginBusy();
     void EndBusy();
+    // The controls of the busy state in the order it switches them; `component` for the menu
+    // items (output-queue kind 3), else kind 2. A control the window lacks comes as nullptr.
+    static void VisitBusyControls(IEngineHost& host, const std::function<void(QObject* control, bool component)>& visit);
     void ReadPage();
     void WritePage();
     void ReadAll();
     void WriteAll();
     void PollADC();
+    // A page command the user gave that did not run (another command took its place in the slot,
+    // or the connection ended first); the click had applied its busy state and, for a read,
+    // cleared the pages. Every value it would have read or written is named and counted as not
+    // read or not written, a read gives the pages back what they showed and marks what it did
+    // not read, and the busy state ends.
+    void CommandNotRun(bool write, bool all);
     // How long until an idle pass polls the live levels (0 when due now), or nothing while no
     // pass would poll: a panel's loop-threshold page not shown, or the poll suspended.
     std::optional<std::chrono::milliseconds> NextLivePollIn() const;
@@ -71,6 +81,9 @@ public:
     // --- general page (worker thread, inside the busy state) ---------------------------
     void ReadCommonPanel();
     void WriteCommonPanel();
+    // The general page's object number: the number the device is addressed at, which every read of
+    // the page shows without asking the device.
+    void ShowObjectNumber(QObject* page);
     void ReadCommonDevice();
     void WriteCommonDevice();
 
@@ -183,6 +196,8 @@ private:
     void putPageList(bool module);
     // Read-all or write-all; its ending (endBatch) runs however the walk ends.
     void batch(bool write);
+    // The pages a read-all or write-all visits, in order: the module tree's three, or all.
+    QList<QObject*> batchPages();
     // The general page current and shown, the tree's selection shown and its first node
     // selected, the values of the pages the walk did not reach (`unreached`) accounted for, the
     // count of values not read or written (`complete`: every page was visited), the busy state
@@ -207,7 +222,9 @@ private:
     // Has the device command object tell every value command the device did not take, as a
     // value of `page` not written; nullptr stops the telling.
     void watchWrites(QObject* page);
-    void restoreUnread(QObject* page);
+    // After a read: the page's controls of values not read show what they showed before; with
+    // `everyCleared` (a page the read never got to) so does every control the clearing changed.
+    void restoreUnread(QObject* page, bool everyCleared = false);
     // The network list of the module's page (value `item` of `report`): the entries `cells`
     // (rows from 1) less the module's own number, the count first.
     void writeNetworkList(TWriteReport& report, int item, QObject* grid, const QString& ownNumber, const QStringList& cells);

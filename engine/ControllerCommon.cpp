@@ -53,9 +53,7 @@ bool TakeCommonValues(TController& c, QObject* page, const QStringList& names, T
 // Object number, speed and restart event: the first values of both device kinds. A value that
 // could not be read is not queued: its control keeps what it showed.
 void ReadCommonHead(TController& c, QObject* page, TReadReport& report, const TCommonPlan& plan) {
-    int number = 0;
-    c.Dev->GetObjectNumber(number);
-    c.QueueControl(page, QStringLiteral("etObjN"), QString::fromStdString(HexN(static_cast<uint32_t>(number), 4)));
+    c.ShowObjectNumber(page);
     uint8_t speed = 0;
     if (report.Result(plan.Speed, c.Dev->ReadSpeed(speed)))
         c.QueueControl(page, QStringLiteral("cbSpeed"), QString::number(speed));
@@ -130,6 +128,12 @@ void WriteCommonHead(TController& c, QObject* page, const TCommonValues& v, TWri
 }
 
 }  // namespace
+
+void TController::ShowObjectNumber(QObject* page) {
+    int number = 0;
+    Dev->GetObjectNumber(number);
+    QueueControl(page, QStringLiteral("etObjN"), QString::fromStdString(HexN(static_cast<uint32_t>(number), 4)));
+}
 
 void TController::ReadCommonPanel() {
     QObject* page = host_->Page(QStringLiteral("formCommon"));

@@ -220,14 +220,22 @@ namespace {
 
 void QueueBusy(IEngineHost& host, TOutArray& out, bool enabled) {
     const QString text = enabled ? QStringLiteral("true") : QStringLiteral("false");
-    for (const char* name : kBusyWindowControls) out.AddControl(host.WindowControl(QLatin1String(name)), text);
-    for (const char* name : kBusyMenus) out.AddComp(host.WindowControl(QLatin1String(name)), text);
-    QObject* history = host.Page(QStringLiteral("FormHistory"));
-    for (const char* name : kBusyHistoryButtons)
-        out.AddControl(history ? host.PageControl(history, QLatin1String(name)) : nullptr, text);
+    TController::VisitBusyControls(host, [&](QObject* control, bool component) {
+        if (component)
+            out.AddComp(control, text);
+        else
+            out.AddControl(control, text);
+    });
 }
 
 }  // namespace
+
+void TController::VisitBusyControls(IEngineHost& host, const std::function<void(QObject*, bool)>& visit) {
+    for (const char* name : kBusyWindowControls) visit(host.WindowControl(QLatin1String(name)), false);
+    for (const char* name : kBusyMenus) visit(host.WindowControl(QLatin1String(name)), true);
+    QObject* history = host.Page(QStringLiteral("FormHistory"));
+    for (const char* name : kBusyHistoryButtons) visit(history ? host.PageControl(history, QLatin1String(name)) : nullptr, false);
+}
 
 void TController::BeginBusy() {
     host_->UiCalls()->Run([this] { host_->SetBusyCursor(true); });
@@ -250,9 +258,13 @@ bool TController::runPage(bool write) {
     if (countWrites) beginWriteCount();
     bool lineOk = true;
     bool routinesRan = false;  // a page without routines only switches the busy state
+    // A stop that came before the page's first command: nothing of it is read or written.
+    const bool stopped = StopRequested.load();
     QObject* page = CurrentPage.load();
     try {
-        if (const auto* steps = RoutinesFor(page, write, IsPanel(), IsModule()))
+        if (stopped)
+            accountUnreached(page, write);
+        else if (const auto* steps = RoutinesFor(page, write, IsPanel(), IsModule()))
             for (size_t i = 0; i < steps->size(); ++i) {
                 const TRoutineStep& step = (*steps)[i];
                 if (step.UnlessBatch && Batch) continue;
@@ -272,11 +284,36 @@ bool TController::runPage(bool write) {
     }
     if (count) {
         endUnreadCount(lineOk && !StopRequested.load());
-        restoreUnread(page);
+        restoreUnread(page, stopped);
     }
-    if (countWrites && routinesRan) endWriteCount(lineOk && !StopRequested.load());
+    if (countWrites && (routinesRan || stopped)) endWriteCount(lineOk && !StopRequested.load());
     EndBusy();
     return lineOk;
+}
+
+void TController::CommandNotRun(bool write, bool all) {
+    QList<QObject*> pages;
+    if (all)
+        pages = batchPages();
+    else if (QObject* page = CurrentPage.load())
+        pages << page;
+    Batch = all;
+    if (write)
+        beginWriteCount();
+    else
+        beginUnreadCount();
+    for (QObject* page : pages) accountUnreached(page, write);
+    if (write) {
+        endWriteCount(false);
+    } else {
+        // The line stands also when no page had a value to read.
+        readReported_ = true;
+        endUnreadCount(false);
+        // Read-all cleared every page, a page read the current one.
+        for (QObject* page : all ? host_->Pages() : pages) restoreUnread(page, true);
+    }
+    EndBusy();
+    Batch = false;
 }
 
 void TController::accountUnreached(QObject* page, bool write, size_t from) {
@@ -296,6 +333,10 @@ void TController::accountUnreached(QObject* page, bool write, size_t from) {
             report = std::make_unique<TReadReport>(*this, routinePage);
         row->Plan(*this, *report, write);
     }
+    // A read of the general page shows the object number without asking the device: a read
+    // that never got there shows it too, rather than what the clearing left or the number of
+    // another device.
+    if (!write && from == 0 && page && page->objectName() == QLatin1String("formCommon") && Dev) ShowObjectNumber(page);
 }
 
 void TController::logLine(const QString& text) {
@@ -304,8 +345,8 @@ void TController::logLine(const QString& text) {
 
 // A read cleared the page before it ran: the controls of the values the read could not get show
 // again what they showed, once every value and mark the read queued has been applied.
-void TController::restoreUnread(QObject* page) {
-    if (page) Out()->AddControl(page, RestoreUnreadText);
+void TController::restoreUnread(QObject* page, bool everyCleared) {
+    if (page) Out()->AddControl(page, everyCleared ? RestoreClearedText : RestoreUnreadText);
 }
 
 void TController::ReportUnread(const QString& line) {
@@ -336,6 +377,18 @@ void TController::ReadAll() { batch(false); }
 
 void TController::WriteAll() { batch(true); }
 
+QList<QObject*> TController::batchPages() {
+    int nodes = 0;
+    host_->UiCalls()->Run([&] { nodes = host_->PageTreeNodeCount(); });
+    // The module tree has three nodes; its pages are the only ones a module has.
+    const bool moduleTree = nodes == 3;
+    const QStringList modulePages{QStringLiteral("formCommon"), QStringLiteral("formKbds"), QStringLiteral("FormHistory")};
+    QList<QObject*> pages;
+    for (QObject* page : host_->Pages())
+        if (page && !(moduleTree && !modulePages.contains(page->objectName()))) pages << page;
+    return pages;
+}
+
 void TController::batch(bool write) {
     TUiCalls& ui = *host_->UiCalls();
     BeginBusy();
@@ -345,17 +398,8 @@ void TController::batch(bool write) {
     bool complete = true;
     QList<QObject*> unreached;  // the pages the walk does not get to
     try {
-        int nodes = 0;
-        ui.Run([&] {
-            host_->SetTreeHideSelection(true);
-            nodes = host_->PageTreeNodeCount();
-        });
-        // The module tree has three nodes; its pages are the only ones a module has.
-        const bool moduleTree = nodes == 3;
-        const QStringList modulePages{QStringLiteral("formCommon"), QStringLiteral("formKbds"),
-                                      QStringLiteral("FormHistory")};
-
-        const QList<QObject*> pages = host_->Pages();
+        ui.Run([&] { host_->SetTreeHideSelection(true); });
+        const QList<QObject*> pages = batchPages();
         qsizetype next = 0;  // the first page the walk has not run
         for (; next < pages.size(); ++next) {
             QObject* page = pages[next];
@@ -363,7 +407,6 @@ void TController::batch(bool write) {
                 complete = false;
                 break;
             }
-            if (!page || (moduleTree && !modulePages.contains(page->objectName()))) continue;
             SetCurrentPage(page);
             Out()->AddControl(page, QStringLiteral("Show"));
             // A failed line ends the walk: the pages after it would only fail again.
@@ -373,10 +416,7 @@ void TController::batch(bool write) {
                 break;
             }
         }
-        for (; next < pages.size(); ++next) {
-            QObject* page = pages[next];
-            if (page && !(moduleTree && !modulePages.contains(page->objectName()))) unreached << page;
-        }
+        unreached = pages.mid(next);
     } catch (...) {
         endBatch(write, false, {});
         throw;
@@ -397,7 +437,7 @@ void TController::endBatch(bool write, bool complete, const QList<QObject*>& unr
     for (QObject* page : unreached) accountUnreached(page, write);
     if (!write) {
         endUnreadCount(complete);
-        for (QObject* page : host_->Pages()) restoreUnread(page);
+        for (QObject* page : host_->Pages()) restoreUnread(page, unreached.contains(page));
     } else {
         endWriteCount(complete);
     }

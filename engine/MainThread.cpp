@@ -76,8 +76,28 @@ void TMainThread::Stop() {
 }
 
 void TMainThread::SetCommand(uint8_t code) {
-    Command.store(code);
+    {
+        std::lock_guard guard(slotLock_);
+        // A command still waiting in the slot does not run: it is replaced. The worker accounts
+        // for it (a read gives back what its clearing took, the busy state of the click ends).
+        if (const uint8_t waiting = Command.load(); waiting != wcIdle && !taken_) notRun_.push_back(waiting);
+        Command.store(code);
+        taken_ = false;
+    }
     Wake();
+}
+
+bool TMainThread::HasBusyState(uint8_t code) {
+    switch (code) {
+    case wcReadPage:
+    case wcWritePage:
+    case wcReadAll:
+    case wcWriteAll:
+    case wcHistoryBack:
+    case wcHistoryForward:
+    case wcClearHistory: return true;
+    default: return false;
+    }
 }
 
 void TMainThread::Wake() {
@@ -165,7 +185,10 @@ void TMainThread::execute() {
         }
         // The slot is idle before the post-connect layout enables the page commands, so a
         // command the user stores from then on is kept and runs.
-        Command.store(wcIdle);
+        {
+            std::lock_guard guard(slotLock_);
+            Command.store(wcIdle);
+        }
         if (!ui.Run([this] { Controller->AfterConnect(); })) return;
         if (!ui.Run([this] { ResetUpdateMode(); })) return;
         if (!ui.Run([this] { CheckFirmware(); })) return;
@@ -174,7 +197,8 @@ void TMainThread::execute() {
     }
 
     while (!terminated_.load()) {
-        const uint8_t code = Command.load();
+        runNotRun();
+        const uint8_t code = takeCommand();
         if (code == wcIdle) {
             idle_.store(false);
             try {
@@ -197,10 +221,50 @@ void TMainThread::execute() {
         idle_.store(false);
         runCommand(code);
         // A command stored while this one ran stays in the slot and runs next.
-        uint8_t ran = code;
-        Command.compare_exchange_strong(ran, wcIdle);
+        std::lock_guard guard(slotLock_);
+        if (taken_) Command.store(wcIdle);
+        taken_ = false;
     }
     idle_.store(false);
+    // A command the user gave that the end of the connection leaves unrun is accounted for as
+    // one that did not run.
+    {
+        std::lock_guard guard(slotLock_);
+        if (const uint8_t left = Command.load(); left != wcIdle && !taken_) notRun_.push_back(left);
+        Command.store(wcIdle);
+    }
+    runNotRun();
+}
+
+uint8_t TMainThread::takeCommand() {
+    std::lock_guard guard(slotLock_);
+    const uint8_t code = Command.load();
+    taken_ = code != wcIdle;
+    return code;
+}
+
+void TMainThread::runNotRun() {
+    std::vector<uint8_t> codes;
+    {
+        std::lock_guard guard(slotLock_);
+        codes.swap(notRun_);
+    }
+    for (const uint8_t code : codes) {
+        try {
+            switch (code) {
+            case wcReadPage: Controller->CommandNotRun(false, false); break;
+            case wcWritePage: Controller->CommandNotRun(true, false); break;
+            case wcReadAll: Controller->CommandNotRun(false, true); break;
+            case wcWriteAll: Controller->CommandNotRun(true, true); break;
+            case wcHistoryBack:
+            case wcHistoryForward:
+            case wcClearHistory: Controller->EndBusy(); break;
+            default: break;  // the lamp test has no busy state
+            }
+        } catch (...) {
+            // Accounting for a command that did not run never ends the worker.
+        }
+    }
 }
 
 void TMainThread::runCommand(uint8_t code) {

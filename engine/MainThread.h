@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class TController;
 class IEngineHost;
@@ -37,7 +38,12 @@ public:
     TMainThread& operator=(const TMainThread&) = delete;
 
     void Start();
+    // Stores a command in the slot. A command still waiting there is replaced and does not run:
+    // the worker accounts for it as a command that did not run (see TController::CommandNotRun).
     void SetCommand(uint8_t code);
+    // The command's operation runs inside the busy state, which the window applies from the
+    // click on.
+    static bool HasBusyState(uint8_t code);
     // Ends the current wait between idle passes early, e.g. when the page shown changes.
     void Wake();
     // Sets the controller's stop flag and asks the thread to end; the caller then waits.
@@ -64,7 +70,11 @@ private:
     void LeaveBootLoaderWayOut();
 
     void execute();
+    // Takes the slot's command to run (wcIdle: none).
+    uint8_t takeCommand();
     void runCommand(uint8_t code);
+    // Accounts for the commands that were replaced, or left in the slot at the end, unrun.
+    void runNotRun();
     void waitIdle(std::chrono::milliseconds timeout);
 
     IEngineHost* host_;
@@ -72,6 +82,10 @@ private:
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> idle_{false};
+    // The slot's command is taken to run, or replaced while it waits, under this lock.
+    std::mutex slotLock_;
+    bool taken_ = false;            // the slot's command is the one running
+    std::vector<uint8_t> notRun_;   // commands replaced before they ran
     std::mutex wakeLock_;
     std::condition_variable wakeUp_;
     bool woken_ = false;  // under wakeLock_

@@ -22,9 +22,12 @@ class QLocale;
 // be a value: no control shows a leading control character.
 inline const QString RepaintText = QStringLiteral("\x01" "Repaint");
 
-// Text sent to a settings page after a read: every value control the read did not set shows
-// again what it showed before the read cleared the page.
+// Texts sent to a settings page after a read. RestoreUnreadText: every control that shows a value
+// the read could not get shows again what it showed before the read cleared the page.
+// RestoreClearedText, for a page the read never got to: so does every control that still shows
+// what the clearing left.
 inline const QString RestoreUnreadText = QStringLiteral("\x01" "RestoreUnread");
+inline const QString RestoreClearedText = QStringLiteral("\x01" "RestoreCleared");
 
 class TOutElement {
 public:

@@ -425,6 +425,14 @@ void TformACPs::tsn1MouseMove(TTrislider& slider, int x, int y)
         const int n = slider.objectName().at(3).digitValue();
         slider.ThumbMouseMove(x, y);
         TLoop& loop = FLoops.at(static_cast<size_t>(n - 1));
+        // The user sets the threshold of the thumb dragged, shown in its edit on both layouts.
+        if (slider.Dragging()) {
+            const auto thumb = static_cast<size_t>(slider.SelectedThumb());
+            UserSet(loop.SecurityEdits.at(thumb));
+            for (size_t j = 0; j < kFireFromSecurity.size(); ++j)
+                if (kFireFromSecurity[j] == thumb)
+                    UserSet(loop.FireEdits[j]);
+        }
         const std::vector<int32_t> s = slider.GetThumbs();
         for (size_t i = 0; i < loop.SecurityEdits.size(); ++i)
             loop.SecurityEdits[i]->setText(AdcToText(s.at(i)));
@@ -446,6 +454,13 @@ void TformACPs::ts2n1MouseMove(TTrislider& slider, int x, int y)
         const int n = slider.objectName().at(4).digitValue();
         slider.ThumbMouseMove(x, y);
         TLoop& loop = FLoops.at(static_cast<size_t>(n - 1));
+        if (slider.Dragging()) {
+            const auto thumb = static_cast<size_t>(slider.SelectedThumb());
+            UserSet(loop.FireEdits.at(thumb));
+            for (size_t i = 0; i < kSecurityFromFire.size(); ++i)
+                if (kSecurityFromFire[i] == thumb)
+                    UserSet(loop.SecurityEdits[i]);
+        }
         const std::vector<int32_t> f = slider.GetThumbs();
         for (size_t j = 0; j < loop.FireEdits.size(); ++j)
             loop.FireEdits[j]->setText(AdcToText(f.at(j)));

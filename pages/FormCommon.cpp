@@ -330,8 +330,7 @@ void TformCommon::btLamptestClick()
     // The lamp test runs on the connection's worker; without a connection nothing happens.
     for (QObject* o = parent(); o; o = o->parent()) {
         if (auto* window = qobject_cast<TformMain*>(o)) {
-            if (window->Controller() && window->MainThread())
-                window->MainThread()->SetCommand(wcLampTest);
+            window->StoreCommand(wcLampTest);
             return;
         }
     }

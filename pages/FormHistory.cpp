@@ -230,12 +230,11 @@ void TFormHistory::SetDefaults() {
 // --- buttons ------------------------------------------------------------------------------
 
 void TFormHistory::btnBackwardClick() {
-    if (TformMain* w = mainWindow(); w && w->Controller() && w->MainThread()) w->MainThread()->SetCommand(wcHistoryBack);
+    if (TformMain* w = mainWindow()) w->StoreCommand(wcHistoryBack);
 }
 
 void TFormHistory::Button2Click() {
-    if (TformMain* w = mainWindow(); w && w->Controller() && w->MainThread())
-        w->MainThread()->SetCommand(wcHistoryForward);
+    if (TformMain* w = mainWindow()) w->StoreCommand(wcHistoryForward);
 }
 
 void TFormHistory::btnClearClick() {
@@ -255,7 +254,7 @@ void TFormHistory::btnClearClick() {
     if (ask(QMessageBox::Question, confirm, QStringLiteral("Точно?"), yesNoCancel) != QMessageBox::Yes) return;
 
     TformMain* w = mainWindow();
-    if (w && w->Controller() && w->MainThread()) w->MainThread()->SetCommand(wcClearHistory);
+    if (w) w->StoreCommand(wcClearHistory);
     if (w && w->Controller()) w->Controller()->ClearHistoryCache();
     ClearGrid();
 }

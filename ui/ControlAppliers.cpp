@@ -176,8 +176,8 @@ void ApplyControlText(QObject* control, const QString& text) {
             auto* page = static_cast<QWidget*>(control);
             page->show();
             page->raise();
-        } else if (text == RestoreUnreadText) {
-            if (auto* page = qobject_cast<TformIncl*>(control)) page->RestoreUnread();
+        } else if (text == RestoreUnreadText || text == RestoreClearedText) {
+            if (auto* page = qobject_cast<TformIncl*>(control)) page->RestoreUnread(text == RestoreClearedText);
         }
         return;
     }

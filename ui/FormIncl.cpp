@@ -7,13 +7,16 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "engine/NotReadMark.h"
 #include "ui/FormPersistence.h"
 #include "ui/IniFile.h"
 
+#include <memory>
 #include <utility>
+#include <vector>
 
 TformIncl::TformIncl(const QString& name, QWidget* parent) : QWidget(parent)
 {
@@ -93,16 +96,31 @@ void TformIncl::ReadBack(QWidget* control)
     clearedByRead_.remove(control);
 }
 
-void TformIncl::RestoreUnread()
+void TformIncl::RestoreUnread(bool everyCleared)
 {
     const QHash<QWidget*, QVariant> shown = std::exchange(shownBeforeRead_, {});
+    // Putting a value back is no change of the user's or the device's: none of the page's rules
+    // runs for it, so no other field changes with it (the signals of every value control are
+    // held, also those of a radio button's group).
+    std::vector<std::unique_ptr<QSignalBlocker>> held;
+    held.reserve(static_cast<size_t>(controls_.size()));
+    for (QWidget* w : controls_)
+        held.push_back(std::make_unique<QSignalBlocker>(w));
     for (QWidget* w : controls_) {
-        const auto it = shown.constFind(w);
-        if (it == shown.cend() || !it->isValid() || !marked_.contains(w))
-            continue;
-        if (shownValue(w) != *it)
-            showValue(w, *it);
+        QVariant before;
+        if (marked_.contains(w))
+            before = shown.value(w);
+        if (everyCleared) {
+            const auto cleared = clearedByRead_.constFind(w);
+            if (!before.isValid() && cleared != clearedByRead_.cend() && shownValue(w) == cleared->Cleared)
+                before = cleared->Before;
+            clearedByRead_.remove(w);
+        }
+        if (before.isValid() && shownValue(w) != before)
+            showValue(w, before);
     }
+    held.clear();
+    update();
 }
 
 void TformIncl::setNotRead(QWidget* control, const QStringList& values)
@@ -147,8 +165,8 @@ void TformIncl::ClearNotReadValue(QWidget* control)
     const QStringList taken = NotReadValuesOf(control);
     if (taken.isEmpty())
         return;
-    // Every control of the values the user set loses their marks; the marks of other values
-    // that such a control shows stay.
+    // Every control of the values set loses their marks; the marks of other values that such a
+    // control shows stay.
     for (QWidget* w : marked_.keys()) {
         QStringList values = NotReadValuesOf(w);
         for (const QString& what : taken)
@@ -163,12 +181,25 @@ void TformIncl::ClearNotReadMarks()
         setNotRead(w, {});
 }
 
+void TformIncl::UserSet(QWidget* control)
+{
+    QList<QWidget*> set{control};
+    // A radio button sets the value of its group: the group's buttons count as set together.
+    if (qobject_cast<QRadioButton*>(control))
+        for (QWidget* w : controls_)
+            if (w != control && qobject_cast<QRadioButton*>(w) && w->parentWidget() == control->parentWidget())
+                set << w;
+    for (QWidget* w : set) {
+        clearedByRead_.remove(w);
+        ClearNotRead(w);
+    }
+}
+
 void TformIncl::watchUserChanges(QWidget* control)
 {
-    auto taken = [this, control] {
-        clearedByRead_.remove(control);
-        ClearNotReadValue(control);
-    };
+    // The user's own change sets that field alone: the marks of the other fields of its record
+    // stay, so the record is still left out of a write until each of them is set.
+    auto taken = [this, control] { UserSet(control); };
     if (auto* edit = qobject_cast<QLineEdit*>(control))
         connect(edit, &QLineEdit::textEdited, this, taken);
     else if (auto* button = qobject_cast<QAbstractButton*>(control))

@@ -63,21 +63,28 @@ public:
     // clearing one page can change another through the loop and partition rules.
     void RememberForRead();
     void RememberCleared();
-    void RestoreUnread();
+    // Puts the values back without running the page's rules; with `everyCleared` (a page the
+    // read never got to) every control that still shows what the clearing left gets back what it
+    // showed too.
+    void RestoreUnread(bool everyCleared = false);
     // The read dealt with the value of a control (read it, or found it not readable and will
     // mark it): the control's marks of earlier reads go, and it is no longer only cleared.
     void ReadBack(QWidget* control);
 
     // The marks of values a read could not get (see engine/NotReadMark.h). A marked control is
     // tinted and says why in its tool tip; every page writer leaves its value out. A control can
-    // carry marks of several values. The mark goes from every control of the value when the user
-    // sets one of them, and from the whole page when a settings file or the defaults replace its
-    // values; a disconnect leaves the marks.
+    // carry marks of several values. A mark belongs to its control: the user's change of a field
+    // takes that field's marks away (UserSet), not those of the other fields of its value, and a
+    // settings file or the defaults take the whole page's; a disconnect leaves the marks.
     void MarkNotRead(QWidget* control, const QString& what);
     void ClearNotRead(QWidget* control);
     // Takes the marks of the values `control` shows from every control of the page (the user set
-    // it); other values' marks stay.
+    // the whole value, e.g. the network list through its dialog); other values' marks stay.
     void ClearNotReadValue(QWidget* control);
+    // The user set the field `control` (by typing, a click, a pick from a list, or a slider's
+    // thumb): it loses its marks and is no longer only cleared by a read. A radio button sets its
+    // group.
+    void UserSet(QWidget* control);
     void ClearNotReadMarks();
 
     // Where the page's own messages go: the main window sets its log pane here. Without it a

@@ -504,10 +504,13 @@ void TformMain::SelectFirstTreeNode() {
 }
 
 void TformMain::SetBusyCursor(bool busy) {
-    if (busy)
+    // Busy states do not nest: the click and the worker both set the hourglass, and one end of
+    // the busy state puts the arrow back.
+    if (busy && !QApplication::overrideCursor())
         QApplication::setOverrideCursor(Qt::WaitCursor);
-    else if (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
+    else if (!busy)
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
 }
 
 void TformMain::HidePage(QObject* page) {
@@ -796,12 +799,31 @@ void TformMain::clearForRead(const QList<TformIncl*>& pages) {
     for (TformIncl* p : pages) p->RememberCleared();
 }
 
+void TformMain::StoreCommand(uint8_t code) {
+    if (!FController || !FMainThread) return;
+    if (TMainThread::HasBusyState(code)) {
+        SetBusyCursor(true);
+        TController::VisitBusyControls(*this, [](QObject* control, bool component) {
+            if (!control) return;
+            try {
+                if (component)
+                    Appliers::ApplyEnabled(control, QStringLiteral("false"));
+                else
+                    Appliers::ApplyControlText(control, QStringLiteral("false"));
+            } catch (const std::exception&) {
+                // A control of no known kind keeps its state, as the queue would leave it.
+            }
+        });
+    }
+    FMainThread->SetCommand(code);
+}
+
 void TformMain::tbtnReadClick() {
     TformIncl* page = FCurrentPage.load();
     if (!page || !FController || !FMainThread) return;
     clearForRead({page});
     FController->SetCurrentPage(page);
-    FMainThread->SetCommand(wcReadPage);
+    StoreCommand(wcReadPage);
 }
 
 void TformMain::tbtnWriteClick() {
@@ -809,19 +831,19 @@ void TformMain::tbtnWriteClick() {
     if (!page || !FController || !FMainThread) return;
     page->ResetChangeMarks();
     FController->SetCurrentPage(page);
-    FMainThread->SetCommand(wcWritePage);
+    StoreCommand(wcWritePage);
 }
 
 void TformMain::tbtnReadAllClick() {
     if (!FMainThread) return;
     clearForRead(pages_);
-    FMainThread->SetCommand(wcReadAll);
+    StoreCommand(wcReadAll);
 }
 
 void TformMain::tbtnWriteAllClick() {
     if (!FMainThread) return;
     for (TformIncl* p : pages_) p->ResetChangeMarks();
-    FMainThread->SetCommand(wcWriteAll);
+    StoreCommand(wcWriteAll);
 }
 
 void TformMain::N1Click() {

@@ -131,6 +131,10 @@ public:
     // A time-stamped line for the log pane, through the output queue as the engine's lines go.
     void LogLine(const QString& text);
     QString StatusText(int panel) const;
+    // Gives the worker a command from a click. A command whose operation runs inside the busy
+    // state applies it here already, so that no other page command is given while it waits for
+    // the worker. Nothing without a connection.
+    void StoreCommand(uint8_t code);
 
 public slots:
     void tbtnConnectClick();

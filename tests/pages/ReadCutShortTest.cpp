@@ -26,29 +26,6 @@ using namespace panelpages;
 
 namespace {
 
-// The number a count line of the log pane ends with ("... Не прочитано значений: 12"); -1 when
-// no such line stands.
-int CountIn(TMainWindowRig& rig, const QString& start) {
-    int count = -1;
-    for (const QString& line : rig.LogLines())
-        if (const auto at = line.indexOf(start); at >= 0) count = line.mid(at + start.size()).trimmed().toInt();
-    return count;
-}
-
-// The values the log pane names as not read: "page: value". The master key has a line of its
-// own.
-QStringList NamedNotRead(TMainWindowRig& rig) {
-    QStringList named;
-    const QString mark = QStringLiteral("Не прочитано (страница «");
-    for (const QString& line : rig.LogLines()) {
-        if (const auto at = line.indexOf(mark); at >= 0)
-            named << line.mid(at + mark.size()).replace(QStringLiteral("»): "), QStringLiteral(": "));
-        else if (line.endsWith(QStringLiteral("Мастер-ключ не прочитан, поле оставлено без изменений")))
-            named << QStringLiteral("Общие: мастер-ключ");
-    }
-    return named;
-}
-
 bool WaitForCommand(DeviceEmulator& emu, const std::string& command) {
     return WaitUntil([&] {
         const auto commands = emu.Commands();
