@@ -1,6 +1,7 @@
 // Read-all then write-all through the real window, for panels of each firmware generation and
-// for the module, on a healthy line, with a device that refuses some values, and with a read-all
-// the user ends by disconnecting: the device must keep every setting, and every value not read
+// for the module, on a healthy line, with a device that refuses some values, with a read-all
+// the user ends by disconnecting, and with a read-all clicked while a live-level query waits for
+// a device that never answers it: the device must keep every setting, and every value not read
 // must be named as neither read nor written. Prints the time of each batch (for a read ended by
 // a disconnect, until the new connection is up), the counts the log pane closes them with, the
 // setting writes sent and what changed on the device.
@@ -15,9 +16,16 @@
 #include "ui/FormMain.h"
 #include "ui/QtApp.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 
 #include <cstdio>
 #include <string>
@@ -38,7 +46,54 @@ struct TRoundTrip {
     // The user disconnects when the read-all sends this command (which the device leaves
     // unanswered), connects again and writes all; empty: one read-all and write-all.
     std::string CutAt;
+    // Read-all is clicked on the loop page while the live-level query waits for a device that
+    // never answers it, and 150 ms later the user clicks `Then` ("write" write-all, "read" read
+    // page, "lamp" the lamp test, "disconnect": disconnect, connect again).
+    std::string Then = {};
+    // What the pages or the device hold besides, set before the connect; and what the user does
+    // between the read and the write.
+    std::function<void(TMainWindowRig&)> Before = {};
+    std::function<void(TMainWindowRig&)> Between = {};
 };
+
+QAction* Action(TformMain& w, const char* name) { return qobject_cast<QAction*>(w.WindowControl(QString::fromUtf8(name))); }
+
+// Read-all clicked while the poll waits, then the user's next click; true when the read ran.
+bool ReadClickedWhilePolling(TMainWindowRig& rig, const TRoundTrip& c) {
+    TformMain& w = rig.Window();
+    DeviceEmulator& device = rig.Emulator();
+    auto* tree = qobject_cast<QTreeWidget*>(w.WindowControl(QStringLiteral("tv1")));
+    tree->setCurrentItem(tree->findItems(QStringLiteral("Шлейфы"), Qt::MatchExactly).front());
+    device.SetSilentFor("a", 1000);
+    WaitUntil([&] {
+        const auto commands = device.Commands();
+        return std::find(commands.begin(), commands.end(), "a") != commands.end();
+    }, 30s);
+    Action(w, "tbtnReadAll")->trigger();
+    WaitUntil([] { return false; }, 150ms);
+    if (c.Then == "write") Action(w, "tbtnWriteAll")->trigger();
+    if (c.Then == "read") Action(w, "tbtnRead")->trigger();
+    if (c.Then == "lamp")
+        if (auto* lamp = qobject_cast<QPushButton*>(w.PageByName(QStringLiteral("formCommon"))->FindControl(QStringLiteral("btLamptest"))))
+            lamp->click();
+    if (c.Then == "disconnect") {
+        rig.Disconnect();
+        device.ClearFaults();
+        const bool applied = WaitUntil([&] { return w.OutArray()->PendingCount() == 0; }, 30s);
+        rig.Connect(c.Module ? 1 : 2);
+        return applied;
+    }
+    const bool idle = WaitUntil([&] {
+        return w.MainThread() && w.MainThread()->Command.load() == wcIdle && w.OutArray()->PendingCount() == 0;
+    }, 10min);
+    device.ClearFaults();
+    return idle;
+}
+
+void SetBox(TMainWindowRig& rig, const char* page, const char* name, bool on) {
+    if (auto* box = qobject_cast<QCheckBox*>(rig.Window().PageByName(QString::fromUtf8(page))->FindControl(QString::fromUtf8(name))))
+        box->setChecked(on);
+}
 
 // The number that closes the log pane's last line starting with `start`, or "-".
 std::string ClosingCount(TMainWindowRig& rig, const QString& start) {
@@ -57,6 +112,7 @@ void RunRoundTrip(const TRoundTrip& c) {
     const ModuleState moduleBefore = device.Module();
     for (const std::string& command : c.Refused) device.SetReply(command, c.Module ? "+000A:ERR\r\n" : "+0001:ERR\r\n");
     device.ClearLog();
+    if (c.Before) c.Before(rig);
 
     if (c.FireOnPages)
         if (auto* fire = qobject_cast<QCheckBox*>(
@@ -64,7 +120,9 @@ void RunRoundTrip(const TRoundTrip& c) {
             fire->setChecked(true);
     Clock::time_point start = Clock::now();
     bool read = false;
-    if (c.CutAt.empty()) {
+    if (!c.Then.empty()) {
+        read = ReadClickedWhilePolling(rig, c);
+    } else if (c.CutAt.empty()) {
         read = rig.RunPageCommand(&TformMain::tbtnReadAllClick, 10min);
     } else {
         device.SetSilentFor(c.CutAt, 3);
@@ -80,6 +138,7 @@ void RunRoundTrip(const TRoundTrip& c) {
         rig.Connect(c.Module ? 1 : 2);
     }
     const double readS = SecondsSince(start);
+    if (c.Between) c.Between(rig);
     start = Clock::now();
     const bool written = rig.RunPageCommand(&TformMain::tbtnWriteAllClick, 10min);
     const double writeS = SecondsSince(start);
@@ -104,10 +163,14 @@ void RunRoundTripCase() {
     QtApp();
     std::printf("Read-all then write-all on a healthy line; with the programming code and the EXIT\n"
                 "button (panel) or the panel count (module) refused; with the partitions (p) or zones (z)\n"
-                "refused while the pages held a fire partition; and with the read-all ended by a\n"
-                "disconnect at the zones page (module: at the restart event), then a new connection and\n"
-                "write-all. Goal: the device keeps every setting; each value not read counts once as not\n"
-                "read and is left out of the write, with what the page rules derive from it.\n");
+                "refused while the pages held a fire partition; with the read-all ended by a disconnect at\n"
+                "the zones page (module: at the restart event), then a new connection and write-all; with\n"
+                "read-all clicked while a live-level query waits for a device that never answers it and,\n"
+                "150 ms later, write-all, a page read, the lamp test or a disconnect clicked; with the\n"
+                "partitions refused or the read ended before them while the pages held a 24-hour\n"
+                "partition; and with the partitions refused and one exit delay typed before the write.\n"
+                "Goal: the device keeps every setting; each value not read counts once as not read and is\n"
+                "left out of the write, with what the page rules derive from it.\n");
     const std::vector<TRoundTrip> cases{
         {"panel 0.14", false, "VER Torvix 000.014", {}, false, ""},
         {"panel 0.33", false, "VER Torvix 000.033", {}, false, ""},
@@ -122,6 +185,26 @@ void RunRoundTripCase() {
         {"panel 1.2, p z ERR", false, "VER Torvix 001.002", {"p", "z"}, true, ""},
         {"panel 1.2, cut at z", false, "VER Torvix 001.002", {}, false, "z"},
         {"module, cut at r", true, "VER Torvix 000.039", {}, false, "r"},
+        {"panel 0.39, poll, write", false, "VER Torvix 000.039", {}, false, "", "write"},
+        {"panel 0.39, poll, read", false, "VER Torvix 000.039", {}, false, "", "read"},
+        {"panel 0.39, poll, lamp", false, "VER Torvix 000.039", {}, false, "", "lamp"},
+        {"panel 0.39, poll, disc.", false, "VER Torvix 000.039", {}, false, "", "disconnect"},
+        {"panel 0.39, p ERR, 24h 3", false, "VER Torvix 000.039", {"p"}, false, "", "",
+         [](TMainWindowRig& rig) {
+             rig.Emulator().UpdatePanel([](PanelState& s) { s.sirenDuration = 255; });
+             SetBox(rig, "formPartitions", "cb24h3", true);
+         }},
+        {"panel 1.2, cut at p, 24h 5", false, "VER Torvix 001.002", {}, false, "p", "",
+         [](TMainWindowRig& rig) { SetBox(rig, "formPartitions", "cb24h5", true); }},
+        {"panel 0.39, p ERR, typed", false, "VER Torvix 000.039", {"p"}, false, "", "", {},
+         [](TMainWindowRig& rig) {
+             if (auto* delay = qobject_cast<QLineEdit*>(
+                     rig.Window().PageByName(QStringLiteral("formPartitions"))->FindControl(QStringLiteral("meIN1")))) {
+                 delay->selectAll();
+                 QKeyEvent five(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+                 QApplication::sendEvent(delay, &five);
+             }
+         }},
     };
     for (const TRoundTrip& c : cases) RunRoundTrip(c);
 }

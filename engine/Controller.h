@@ -13,7 +13,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "engine/EngineHost.h"
 #include "link/DevTorvix.h"
 
 class IEngineHost;
@@ -97,8 +99,15 @@ public:
     void ReadZones();
     void WriteZones();
     // Applies the loop and partition rules again for every loop's partition, once every value
-    // queued before has been applied. User-interface thread.
-    void SyncZonePartitions();
+    // queued before has been applied; what they changed from values a read could not get is
+    // given back and returned. User-interface thread.
+    TRulesOutcome SyncZonePartitions();
+    // The value of `page` (as the page's routines plan it for the connected firmware) that the
+    // control shows; empty when none does.
+    QString PlannedValueOf(QObject* page, const QString& control) const;
+    // The pages whose values a routine still to come in the read or write under way reads or
+    // writes (worker thread).
+    const QStringList& PagesStillToCome() const { return stillToCome_; }
 
     // --- loop thresholds and resistor nominals of the panel (worker thread, inside the busy state)
     void ReadACPs();
@@ -137,13 +146,19 @@ public:
     // A value of a page that a writer leaves out (a drop-down without a selection, a text that
     // is no number): its line goes to the log pane, time-stamped, naming the page and the value
     // and why; the writer goes on with the rest of the page.
-    void ReportNotWritten(QObject* page, const QString& what, const QString& why);
+    void ReportNotWritten(QObject* page, const QString& what, const QString& why, bool count = true);
     // The same for a drop-down list without a selected item (a settings file or current.ini can
     // leave one so): it has no value the device takes.
     void ReportNoSelection(QObject* page, const QString& what);
     // A value whose controls (any of `names`) show values a read could not get from the device:
     // the writer leaves it out, and the log pane names each of those values. True when it is so.
     bool LeftOutUnread(QObject* page, const TPageSnapshot& snapshot, const QStringList& names);
+    // A value sent as one command per record (the partitions, the zones), `records` holding each
+    // record's fields: a record goes out only when none of its fields shows a value a read could
+    // not get. The log pane names the values not read with the records left out (all of them: the
+    // value alone), each value counted once. Returns for each record whether it goes out.
+    std::vector<bool> RecordsToWrite(QObject* page, const TPageSnapshot& snapshot, const std::vector<QStringList>& records,
+                                     const QString& oneRecord, const QString& severalRecords);
     // The page rules derive the zones, the EXIT-button partitions and the codes' partitions from
     // the partitions and the zones. These are the values of the two records (partitions, zones)
     // that a read could not get, as their pages are marked now; taken on the user-interface
@@ -155,7 +170,7 @@ public:
     TRuleSources RuleSourcesNotRead();
     // A value the rules derive from values a read could not get (`sources`): the writer leaves it
     // out, and the log pane names it with them. True when it is so.
-    bool LeftOutDerived(QObject* page, const QString& what, const QStringList& sources);
+    bool LeftOutDerived(QObject* page, const QString& what, const QStringList& sources, bool count = true);
     // A value a writer left out and reported in a line of its own: it counts towards the number
     // of values not written that ends a write or write-all.
     void CountNotWritten() { ++notWritten_; }
@@ -232,6 +247,12 @@ private:
 
     // One history record into its grid row; unusable parts are marked "Ошибка".
     void showHistoryRecord(QObject* grid, uint16_t number, int row, const std::string& rec);
+
+    // The pages of the routines that come after the one running: of the pages after the current
+    // one in a read-all or write-all (batchTail_), and of the current page's later routines.
+    QStringList routinePages(QObject* page, bool write, size_t from = 0) const;
+    QStringList batchTail_;
+    QStringList stillToCome_;
 
     IEngineHost* host_;
     QString connectFailure_;  // the step at which the last connect failed; empty when unknown

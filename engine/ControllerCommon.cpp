@@ -205,7 +205,9 @@ void TController::WriteCommonPanel() {
             }
         }
     }
-    if (!LeftOutUnread(page, s, Outputs())) Dev->WriteOutputs(outputs);
+    // The output values count only while they apply (control by AT commands).
+    const QStringList outputFields = v.ValuesEnabled ? Outputs() : QStringList{QStringLiteral("rbAuto"), QStringLiteral("rbAT")};
+    if (!LeftOutUnread(page, s, outputFields)) Dev->WriteOutputs(outputs);
     report.Done(plan.Outputs);
 
     if (Planned(plan.MasterKey)) {
@@ -227,9 +229,9 @@ void TController::WriteCommonPanel() {
         report.Done(plan.SirenOnPanic);
     }
     if (Planned(plan.KeypadLock)) {
-        if (!LeftOutUnread(page, s, KeypadLock())) {
-            // The lock time goes out only with the lock on; off is sent without it.
-            const bool on = s.Checked(QStringLiteral("cbBK"));
+        // The lock time goes out only with the lock on; off is sent without it.
+        const bool on = s.Checked(QStringLiteral("cbBK"));
+        if (!LeftOutUnread(page, s, on ? KeypadLock() : QStringList{QStringLiteral("cbBK")})) {
             std::optional<int> time = 0;
             if (on) time = SelectedItem(*this, page, s, QStringLiteral("cbBK3"), QStringLiteral("время блокировки клавиатуры"));
             if (time) Dev->WriteKeypadLock(on, *time);

@@ -121,8 +121,8 @@ QString WriteStoppedLine(QObject* page, const QString& why) {
 
 }  // namespace
 
-void TController::ReportNotWritten(QObject* page, const QString& what, const QString& why) {
-    ++notWritten_;
+void TController::ReportNotWritten(QObject* page, const QString& what, const QString& why, bool count) {
+    if (count) ++notWritten_;
     logLine(QStringLiteral("Не записано (страница «%1»): %2 — %3")
                 .arg(page ? PageCaption(page->objectName()) : QString(), what, why));
 }
@@ -150,13 +150,35 @@ TController::TRuleSources TController::RuleSourcesNotRead() {
     return sources;
 }
 
-bool TController::LeftOutDerived(QObject* page, const QString& what, const QStringList& sources) {
+bool TController::LeftOutDerived(QObject* page, const QString& what, const QStringList& sources, bool count) {
     if (sources.isEmpty()) return false;
     ReportNotWritten(page, what,
                      (sources.size() == 1 ? QStringLiteral("зависит от значения, которое не прочитано: %1")
                                           : QStringLiteral("зависит от значений, которые не прочитаны: %1"))
-                         .arg(sources.join(QStringLiteral(", "))));
+                         .arg(sources.join(QStringLiteral(", "))),
+                     count);
     return true;
+}
+
+std::vector<bool> TController::RecordsToWrite(QObject* page, const TPageSnapshot& snapshot,
+                                              const std::vector<QStringList>& records, const QString& oneRecord,
+                                              const QString& severalRecords) {
+    std::vector<bool> send(records.size(), true);
+    QStringList values;    // the values not read, each once
+    QStringList leftOut;   // the numbers of the records left out
+    for (size_t r = 0; r < records.size(); ++r) {
+        const QStringList notRead = snapshot.NotRead(records[r]);
+        if (notRead.isEmpty()) continue;
+        send[r] = false;
+        leftOut << QString::number(r + 1);
+        for (const QString& what : notRead)
+            if (!values.contains(what)) values << what;
+    }
+    const bool whole = static_cast<size_t>(leftOut.size()) == records.size();
+    const QString which = QStringLiteral(" (%1 %2)").arg(leftOut.size() == 1 ? oneRecord : severalRecords, leftOut.join(QStringLiteral(", ")));
+    for (const QString& what : values)
+        ReportNotWritten(page, whole ? what : what + which, QStringLiteral("значение не прочитано"));
+    return send;
 }
 
 void TController::watchWrites(QObject* page) {
@@ -269,6 +291,7 @@ bool TController::runPage(bool write) {
                 const TRoutineStep& step = (*steps)[i];
                 if (step.UnlessBatch && Batch) continue;
                 routinesRan = true;
+                stillToCome_ = batchTail_ + routinePages(page, write, i + 1);
                 if (write) watchWrites(host_->Page(RoutinePage(step.Routine)));
                 lineOk = guarded([&] { (this->*step.Routine)(); }, write);
                 watchWrites(nullptr);
@@ -279,9 +302,11 @@ bool TController::runPage(bool write) {
             }
     } catch (...) {
         watchWrites(nullptr);
+        stillToCome_.clear();
         EndBusy();
         throw;
     }
+    stillToCome_.clear();
     if (count) {
         endUnreadCount(lineOk && !StopRequested.load());
         restoreUnread(page, stopped);
@@ -337,6 +362,30 @@ void TController::accountUnreached(QObject* page, bool write, size_t from) {
     // that never got there shows it too, rather than what the clearing left or the number of
     // another device.
     if (!write && from == 0 && page && page->objectName() == QLatin1String("formCommon") && Dev) ShowObjectNumber(page);
+}
+
+QStringList TController::routinePages(QObject* page, bool write, size_t from) const {
+    QStringList names;
+    if (const auto* steps = RoutinesFor(page, write, IsPanel(), IsModule()))
+        for (size_t i = from; i < steps->size(); ++i)
+            if (!((*steps)[i].UnlessBatch && Batch))
+                if (const QString name = RoutinePage((*steps)[i].Routine); !name.isEmpty() && !names.contains(name)) names << name;
+    return names;
+}
+
+QString TController::PlannedValueOf(QObject* page, const QString& control) const {
+    for (const bool write : {false, true}) {
+        const auto* steps = RoutinesFor(page, write, IsPanel(), IsModule());
+        if (!steps) continue;
+        for (const TRoutineStep& step : *steps) {
+            const TRoutineRow* row = RoutineRow(step.Routine);
+            if (!row || page->objectName() != QLatin1String(row->Page)) continue;
+            TValueReport plan(const_cast<TController&>(*this), page);
+            row->Plan(*this, plan, write);
+            if (const QString what = plan.ValueOf(control); !what.isEmpty()) return what;
+        }
+    }
+    return {};
 }
 
 void TController::logLine(const QString& text) {
@@ -409,8 +458,12 @@ void TController::batch(bool write) {
             }
             SetCurrentPage(page);
             Out()->AddControl(page, QStringLiteral("Show"));
+            batchTail_.clear();
+            for (QObject* later : pages.mid(next + 1)) batchTail_ += routinePages(later, write);
             // A failed line ends the walk: the pages after it would only fail again.
-            if (!runPage(write)) {
+            const bool pageOk = runPage(write);
+            batchTail_.clear();
+            if (!pageOk) {
                 complete = false;
                 ++next;
                 break;
@@ -418,6 +471,7 @@ void TController::batch(bool write) {
         }
         unreached = pages.mid(next);
     } catch (...) {
+        batchTail_.clear();
         endBatch(write, false, {});
         throw;
     }

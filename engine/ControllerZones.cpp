@@ -76,7 +76,8 @@ void TController::ReadPartitions() {
     const TPartitionsPlan plan = PlanPartitions(*this, report);
 
     TPartitions partitions;
-    if (report.Result(plan.Record, Dev->ReadPartitions(partitions))) {
+    const bool recordRead = report.Result(plan.Record, Dev->ReadPartitions(partitions));
+    if (recordRead) {
         for (int p = 1; p <= kCount; ++p) {
             const TPartition& r = partitions[static_cast<size_t>(p - 1)];
             // The reader delivers states 0..2 only.
@@ -91,14 +92,24 @@ void TController::ReadPartitions() {
             QueueControl(page, name("cbFire", p), flagText(r.Fire));
         }
         std::this_thread::sleep_for(kSettlePause);
-        host_->UiCalls()->Run([this] { SyncZonePartitions(); });
+        TRulesOutcome rules;
+        host_->UiCalls()->Run([&] { rules = SyncZonePartitions(); });
+        report.DerivedNotRead(rules);
     }
 
     // The readers deliver these as hexadecimal numbers of a byte; a value that could not be read
     // leaves its control as it was.
     std::string text;
-    if (Planned(plan.SirenDuration) && report.Result(plan.SirenDuration, Dev->ReadSirenDuration(text)))
-        QueueControl(page, QStringLiteral("etSyr"), QString::number(HexFieldToInt(text)));
+    if (Planned(plan.SirenDuration) && report.Result(plan.SirenDuration, Dev->ReadSirenDuration(text))) {
+        const auto siren = static_cast<int>(HexFieldToInt(text));
+        QueueControl(page, QStringLiteral("etSyr"), QString::number(siren));
+        // The page takes a siren "until disarmed" (255) only without a 24-hour partition. With the
+        // partitions not read, its 24-hour boxes are not the panel's, and neither is the siren
+        // they would make of the panel's: it keeps the panel's value and counts as not read.
+        bool changed = false;
+        if (!recordRead) host_->UiCalls()->Run([&] { changed = host_->KeepReadNumber(page, QStringLiteral("etSyr"), siren); });
+        if (changed) report.DerivedNotRead({{report.ValueOf(PartitionRecord().first())}, {{page, QStringLiteral("etSyr")}}});
+    }
     text.clear();
     if (Planned(plan.EventLimit) && report.Result(plan.EventLimit, Dev->ReadEventLimit(text))) {
         const int64_t limit = HexFieldToInt(text);
@@ -156,10 +167,12 @@ void TController::ReadZones() {
         QueueControl(page, name("meTO", i), delayText(z.Delay));
     }
     std::this_thread::sleep_for(kSettlePause);
-    host_->UiCalls()->Run([this] { SyncZonePartitions(); });
+    TRulesOutcome rules;
+    host_->UiCalls()->Run([&] { rules = SyncZonePartitions(); });
+    report.DerivedNotRead(rules);
 }
 
-void TController::SyncZonePartitions() { host_->ApplyLoopAndPartitionRules(); }
+TRulesOutcome TController::SyncZonePartitions() { return host_->ApplyLoopAndPartitionRules(); }
 
 // --- writing ---------------------------------------------------------------------------------
 
@@ -185,7 +198,9 @@ void TController::WritePartitions() {
         report.Done(plan.SirenDuration);
     }
     if (Planned(plan.EventLimit)) {
-        if (!LeftOutUnread(page, s, EventLimit()))
+        // "No limit" writes no count: the count's field counts only with a limit.
+        const bool noLimit = s.Checked(QStringLiteral("cbWithoutLimit"));
+        if (!LeftOutUnread(page, s, noLimit ? QStringList{QStringLiteral("cbWithoutLimit")} : EventLimit()))
             Dev->WriteEventLimit(s.Checked(QStringLiteral("cbWithoutLimit"))
                                      ? "000"
                                      : decimalText(report, plan.EventLimit, s.Text(QStringLiteral("meCA")),
@@ -193,9 +208,21 @@ void TController::WritePartitions() {
         report.Done(plan.EventLimit);
     }
 
-    const bool writePartitions = !LeftOutUnread(page, s, PartitionRecord());
+    // Each partition goes out in a command of its own, when none of its fields shows a value a
+    // read could not get. Quick arming 1 counts as set while its column is hidden.
+    std::vector<QStringList> fields;
+    for (int p = 1; p <= kCount; ++p) {
+        QStringList f = PartitionFields(p);
+        if (!quick1Shown) f.removeAll(name("cbQuick1", p));
+        fields.push_back(f);
+    }
+    const std::vector<bool> toWrite =
+        RecordsToWrite(page, s, fields, QStringLiteral("раздел"), QStringLiteral("разделы"));
     TPartitions partitions;
-    for (int p = 1; writePartitions && p <= kCount; ++p) {
+    std::array<bool, kCount> send{};
+    for (int p = 1; p <= kCount; ++p) {
+        if (!toWrite[static_cast<size_t>(p - 1)]) continue;
+        send[static_cast<size_t>(p - 1)] = true;
         TPartition& r = partitions[static_cast<size_t>(p - 1)];
         r.Hours24 = s.Checked(name("cb24h", p));
         r.Fire = s.Checked(name("cbFire", p));
@@ -217,7 +244,7 @@ void TController::WritePartitions() {
         r.Siren = s.Checked(name("cbSiren", p));
         r.ExitDelay = delayByte(report, plan.Record, s.Text(name("meIN", p)), QStringLiteral("задержка на выход раздела %1").arg(p));
     }
-    if (writePartitions) Dev->WritePartitions(partitions);
+    if (std::find(send.begin(), send.end(), true) != send.end()) Dev->WritePartitions(partitions, send);
     report.Done(plan.Record);
 
     // The rules clear the EXIT box of a partition no zone uses, and of fire and 24-hour ones:
@@ -242,10 +269,17 @@ void TController::WriteZones() {
     const QStringList names = ZoneRecord();
     TPageSnapshot s;
     if (!s.Take(host_, page, names)) return;
+    // Each zone goes out in a command of its own, when none of its fields shows a value a read
+    // could not get.
+    std::vector<QStringList> fields;
+    for (int i = 1; i <= kCount; ++i) fields.push_back(ZoneFields(i));
+    const std::vector<bool> toWrite = RecordsToWrite(page, s, fields, QStringLiteral("шлейф"), QStringLiteral("шлейфы"));
+    const bool anyNotRead = std::find(toWrite.begin(), toWrite.end(), false) != toWrite.end();
     // The rules move loops into the partners' fire partitions and set their event codes and
-    // delays: with the partitions not read, the zones are not the panel's.
-    if (LeftOutUnread(page, s, names) ||
-        LeftOutDerived(page, QStringLiteral("параметры зон"), RuleSourcesNotRead().Partitions)) {
+    // delays: with the partitions not read, the zones are not the panel's. (The value counts once
+    // when zones were named as not read already.)
+    if (std::find(toWrite.begin(), toWrite.end(), true) == toWrite.end() ||
+        LeftOutDerived(page, QStringLiteral("параметры зон"), RuleSourcesNotRead().Partitions, !anyNotRead)) {
         report.Done(zonesItem);
         return;
     }
@@ -254,6 +288,7 @@ void TController::WriteZones() {
     std::array<bool, kCount> send{};
     for (int i = 1; i <= kCount; ++i) {
         const auto k = static_cast<size_t>(i - 1);
+        if (!toWrite[k]) continue;
         TZone& z = zones[k];
         const QString state = s.Text(name("etState", i));
         z.State = 0;

@@ -3,9 +3,22 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class TOutArray;
 class TUiCalls;
+
+// What a re-application of the loop and partition rules changed from values a read could not
+// get: those values (as their marks name them), and the controls of written values (the zones,
+// the EXIT-button partitions, the codes' partitions) the rules changed, each by its page.
+struct TRuleChange {
+    QObject* Page = nullptr;
+    QString Control;
+};
+struct TRulesOutcome {
+    QStringList Sources;
+    QList<TRuleChange> Changes;
+};
 
 // What the settings engine needs of the main window and its pages. The main window implements
 // it; tests implement it with stand-in pages made of named objects. Controls are found by name
@@ -43,8 +56,15 @@ public:
     // column headers, so that no cell of an earlier page lands on the next one.
     virtual void ClearHistoryGrid() = 0;
     // Applies every element queued so far, then applies the loop and partition rules for the
-    // partition of each loop of the zones page, as after a read of zones or partitions.
-    virtual void ApplyLoopAndPartitionRules() = 0;
+    // partition of each loop of the zones page, as after a read of zones or partitions. While
+    // the partitions or the zones show values a read could not get, a value the rules change is
+    // no value of the device either: it gets back what it showed before the rules ran, and the
+    // result names it (see TRulesOutcome).
+    virtual TRulesOutcome ApplyLoopAndPartitionRules() = 0;
+    // Applies every element queued so far; when the edit `control` of `page` then shows another
+    // number than `value` (a page rule changed what a read queued), gives it back `value` without
+    // running the page's rules and returns true.
+    virtual bool KeepReadNumber(QObject* page, const QString& control, int value) = 0;
     // The item of zone `loop`'s event list that stands for an event code missing from the event
     // table, put into that list when it is not there yet; -1 when there is no such list.
     virtual int UnlistedEventItem(int loop, const QString& code) = 0;

@@ -17,6 +17,10 @@ inline constexpr const char* NotReadProperty = "notRead";
 // Texts of the output queue to a page's value control: the read could not get one of its
 // values (the text after the prefix names it), or a read takes away the control's marks.
 inline const QString MarkNotReadPrefix = QStringLiteral("\x01" "NotRead:");
+// The same for a value the read got that the page rules would have changed from values not read:
+// the control keeps the read's value (it is not put back to what it showed before the read), but
+// counts as not read.
+inline const QString MarkRuledPrefix = QStringLiteral("\x01" "NotReadRuled:");
 inline const QString ClearNotReadText = QStringLiteral("\x01" "ReadBack");
 
 // The values not read that a control shows; empty when it carries no mark.

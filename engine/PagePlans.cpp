@@ -40,10 +40,21 @@ QStringList Autotest() { return {QStringLiteral("cbH4")}; }
 QStringList SirenOnPanic() { return {QStringLiteral("cbSyr")}; }
 QStringList KeypadLock() { return {QStringLiteral("cbBK"), QStringLiteral("cbBK3")}; }
 
-QStringList PartitionRecord() {
-    return Numbered({"etState", "cbState", "cbQuick1", "cbQuick2", "cbEmpty", "cbSiren", "cb24h", "meIN", "cbFire"}, 6);
+constexpr std::initializer_list<const char*> kPartitionFields{"etState", "cbState", "cbQuick1", "cbQuick2", "cbEmpty",
+                                                              "cbSiren", "cb24h",   "meIN",     "cbFire"};
+constexpr std::initializer_list<const char*> kZoneFields{"etState", "cbNorm", "cbRazdNum", "cbAdemco", "meTO"};
+QStringList PartitionRecord() { return Numbered(kPartitionFields, 6); }
+QStringList ZoneRecord() { return Numbered(kZoneFields, 6); }
+QStringList PartitionFields(int p) {
+    QStringList names;
+    for (const char* prefix : kPartitionFields) names << Named(prefix, p);
+    return names;
 }
-QStringList ZoneRecord() { return Numbered({"etState", "cbNorm", "cbRazdNum", "cbAdemco", "meTO"}, 6); }
+QStringList ZoneFields(int i) {
+    QStringList names;
+    for (const char* prefix : kZoneFields) names << Named(prefix, i);
+    return names;
+}
 QStringList SirenDuration() { return {QStringLiteral("etSyr")}; }
 QStringList EventLimit() { return {QStringLiteral("meCA"), QStringLiteral("cbWithoutLimit")}; }
 QStringList ExitButton() { return Numbered({"CheckBox"}, 6); }

@@ -84,6 +84,9 @@ QStringList KeypadLock();
 // one record.
 QStringList PartitionRecord();
 QStringList ZoneRecord();
+// The fields of partition p and of zone (loop) i, 1..6: each travels in a command of its own.
+QStringList PartitionFields(int p);
+QStringList ZoneFields(int i);
 QStringList SirenDuration();
 QStringList EventLimit();
 QStringList ExitButton();

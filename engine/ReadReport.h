@@ -1,6 +1,9 @@
 #pragma once
 
+#include "engine/EngineHost.h"
 #include "engine/ValueReport.h"
+
+#include <vector>
 
 // The values of one page reader. Every value not read when the reader ends, also when it ends
 // early or by an error or was never reached, gets its own time-stamped line in the log pane
@@ -16,7 +19,27 @@ public:
 
     // The value could not be read and is reported now with a line of its own.
     void Failed(int item, const QString& line);
+    // The loop and partition rules ran over values a read could not get and changed the controls
+    // of `outcome`: those values are not the device's either. Each is named as not read (with
+    // the values it depends on) and counted once per value, and marked when the report ends. A
+    // control of a value this reader has still to read is left to that read.
+    void DerivedNotRead(const TRulesOutcome& outcome);
 
     // The log-pane line of a value that could not be read.
     static QString LineFor(const QString& pageCaption, const QString& what);
+
+protected:
+    // A value read: its controls lose the marks of earlier reads at once, so that the rules the
+    // reader has re-applied next see it as read.
+    void itemDone(const TItem& item) override;
+
+private:
+    void readBack(const QStringList& controls);
+    QStringList readBack_;  // controls whose earlier marks are taken away, lower case
+    struct TDerived {
+        QObject* Page;
+        QString Control;
+        QString What;
+    };
+    std::vector<TDerived> derived_;
 };

@@ -12,7 +12,16 @@ TValueReport::TItem* TValueReport::item(int handle) {
 }
 
 void TValueReport::Done(int handle) {
-    if (TItem* i = item(handle)) i->Done = true;
+    TItem* i = item(handle);
+    if (!i || i->Done) return;
+    i->Done = true;
+    itemDone(*i);
+}
+
+QString TValueReport::ValueOf(const QString& control) const {
+    for (const TItem& i : items_)
+        if (i.Controls.contains(control, Qt::CaseInsensitive)) return i.What;
+    return {};
 }
 
 bool TValueReport::Result(int handle, bool ok) {

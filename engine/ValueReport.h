@@ -29,6 +29,8 @@ public:
     bool Result(int item, bool ok);
 
     QObject* Page() const { return page_; }
+    // The value a control shows, as planned (the first that names it); empty when none does.
+    QString ValueOf(const QString& control) const;
 
 protected:
     struct TItem {
@@ -38,6 +40,8 @@ protected:
         bool Reported = false;  // its line went to the log pane already
     };
     TItem* item(int handle);
+    // An item has just been marked done.
+    virtual void itemDone(const TItem&) {}
 
     TController& controller_;
     QObject* page_;

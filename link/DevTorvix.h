@@ -108,6 +108,8 @@ public:
     static std::vector<std::string> CodeEntryCommands(const TCodes& codes, int count, bool hasCount);
     bool ReadPartitions(TPartitions& partitions);
     bool WritePartitions(const TPartitions& partitions);
+    // Sends only the partitions whose flag is set, in order; the others are left as the device has them.
+    bool WritePartitions(const TPartitions& partitions, const std::array<bool, 6>& send);
     bool ReadSirenDuration(std::string& text);
     bool WriteSirenDuration(const std::string& text);
     bool ReadEventLimit(std::string& text);

@@ -302,8 +302,15 @@ bool TDevTorvix::ReadPartitions(TPartitions& partitions) {
 }
 
 bool TDevTorvix::WritePartitions(const TPartitions& partitions) {
+    std::array<bool, 6> all;
+    all.fill(true);
+    return WritePartitions(partitions, all);
+}
+
+bool TDevTorvix::WritePartitions(const TPartitions& partitions, const std::array<bool, 6>& send) {
     std::vector<std::string> commands;
     for (std::size_t i = 0; i < partitions.size(); ++i) {
+        if (!send[i]) continue;
         const TPartition& p = partitions[i];
         std::string rec = digit(p.State);
         for (bool flag : {p.Quick1, p.Quick2, p.Empty, p.Siren, p.Hours24, p.Fire}) rec += flagChar(flag);

@@ -113,7 +113,7 @@ void ApplyControlText(QObject* control, const QString& text) {
     if (!control) throw EApplyError("missing control");
     bool on = false;
 
-    if (text.startsWith(MarkNotReadPrefix) || text == ClearNotReadText) {
+    if (text.startsWith(MarkNotReadPrefix) || text.startsWith(MarkRuledPrefix) || text == ClearNotReadText) {
         // The mark of a value a read could not get, set or taken away on the page's control.
         auto* widget = qobject_cast<QWidget*>(control);
         TformIncl* page = nullptr;
@@ -121,6 +121,8 @@ void ApplyControlText(QObject* control, const QString& text) {
         if (!widget || !page) return;
         if (text == ClearNotReadText)
             page->ReadBack(widget);
+        else if (text.startsWith(MarkRuledPrefix))
+            page->MarkNotRead(widget, text.mid(MarkRuledPrefix.size()), true);
         else
             page->MarkNotRead(widget, text.mid(MarkNotReadPrefix.size()));
         return;

@@ -66,6 +66,23 @@ void showValue(QWidget* w, const QVariant& value)
 
 }  // namespace
 
+QVariant TformIncl::ShownValue(const QWidget* control)
+{
+    return shownValue(control);
+}
+
+void TformIncl::PutBack(QWidget* control, const QVariant& value)
+{
+    const QSignalBlocker held(control);
+    showValue(control, value);
+}
+
+bool TformIncl::OnlyCleared(QWidget* control) const
+{
+    const auto it = clearedByRead_.constFind(control);
+    return it != clearedByRead_.cend() && shownValue(control) == it->Cleared;
+}
+
 void TformIncl::ClearPage()
 {
     ClearFormValues(*this);
@@ -108,7 +125,7 @@ void TformIncl::RestoreUnread(bool everyCleared)
         held.push_back(std::make_unique<QSignalBlocker>(w));
     for (QWidget* w : controls_) {
         QVariant before;
-        if (marked_.contains(w))
+        if (marked_.contains(w) && !ruled_.contains(w))
             before = shown.value(w);
         if (everyCleared) {
             const auto cleared = clearedByRead_.constFind(w);
@@ -127,6 +144,7 @@ void TformIncl::setNotRead(QWidget* control, const QStringList& values)
 {
     const auto it = marked_.constFind(control);
     if (values.isEmpty()) {
+        ruled_.remove(control);
         if (it == marked_.cend())
             return;
         control->setProperty(NotReadProperty, QVariant());
@@ -144,10 +162,14 @@ void TformIncl::setNotRead(QWidget* control, const QStringList& values)
                             .arg(values.join(QStringLiteral("; "))));
 }
 
-void TformIncl::MarkNotRead(QWidget* control, const QString& what)
+void TformIncl::MarkNotRead(QWidget* control, const QString& what, bool ruled)
 {
     if (!control)
         return;
+    if (ruled && !marked_.contains(control))
+        ruled_.insert(control);
+    else if (!ruled)
+        ruled_.remove(control);
     QStringList values = NotReadValuesOf(control);
     if (!values.contains(what))
         values << what;

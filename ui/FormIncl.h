@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -67,6 +68,13 @@ public:
     // read never got to) every control that still shows what the clearing left gets back what it
     // showed too.
     void RestoreUnread(bool everyCleared = false);
+    // What a value control shows, as one value (text, checked state, item index or number);
+    // invalid for a control of no value kind.
+    static QVariant ShownValue(const QWidget* control);
+    // Gives a control back a value it showed, running none of the page's rules.
+    static void PutBack(QWidget* control, const QVariant& value);
+    // The control shows what a read's clearing left and nothing has set it since.
+    bool OnlyCleared(QWidget* control) const;
     // The read dealt with the value of a control (read it, or found it not readable and will
     // mark it): the control's marks of earlier reads go, and it is no longer only cleared.
     void ReadBack(QWidget* control);
@@ -76,7 +84,9 @@ public:
     // carry marks of several values. A mark belongs to its control: the user's change of a field
     // takes that field's marks away (UserSet), not those of the other fields of its value, and a
     // settings file or the defaults take the whole page's; a disconnect leaves the marks.
-    void MarkNotRead(QWidget* control, const QString& what);
+    // `ruled`: the control shows the value a read got, which the page rules would have changed
+    // from values not read; it keeps that value after the read (not what it showed before).
+    void MarkNotRead(QWidget* control, const QString& what, bool ruled = false);
     void ClearNotRead(QWidget* control);
     // Takes the marks of the values `control` shows from every control of the page (the user set
     // the whole value, e.g. the network list through its dialog); other values' marks stay.
@@ -119,6 +129,9 @@ private:
         QString StyleSheet;
     };
     QHash<QWidget*, TMarked> marked_;
+    // The marked controls whose marks are all of values the read got but the rules would have
+    // changed (MarkNotRead with `ruled`): nothing puts them back.
+    QSet<QWidget*> ruled_;
     // Sets the values not read that a control shows; an empty list takes its mark away.
     void setNotRead(QWidget* control, const QStringList& values);
     // The user's own changes to a value control take away its value's mark.

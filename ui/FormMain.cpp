@@ -8,6 +8,8 @@
 #include "engine/LogMemoWriter.h"
 #include "engine/MainThread.h"
 #include "engine/MsgFile.h"
+#include "engine/NotReadMark.h"
+#include "engine/PagePlans.h"
 #include "engine/OutArray.h"
 #include "engine/UiCalls.h"
 #include "link/ComPortWorker.h"
@@ -524,11 +526,61 @@ void TformMain::ClearHistoryGrid() {
         QMetaObject::invokeMethod(history, "ClearGrid", Qt::DirectConnection);
 }
 
-void TformMain::ApplyLoopAndPartitionRules() {
+TRulesOutcome TformMain::ApplyLoopAndPartitionRules() {
     // The rules read the partition lists and fire boxes that the read has just queued.
     drainPending();
-    if (TformIncl* zones = PageByName(QStringLiteral("formZones")))
-        QMetaObject::invokeMethod(zones, "ReapplyPartitionTypes", Qt::DirectConnection);
+    TRulesOutcome outcome;
+    TformIncl* zones = PageByName(QStringLiteral("formZones"));
+    TformIncl* partitions = PageByName(QStringLiteral("formPartitions"));
+    TformIncl* codes = PageByName(QStringLiteral("formCodes"));
+    if (!zones) return outcome;
+    // The values the rules start from that a read could not get: marked, and not merely cleared
+    // by the read under way (which reads them yet, or gives them back at its end).
+    const auto addSources = [&](TformIncl* page, const QStringList& names) {
+        for (const QString& name : names)
+            if (auto* control = page ? qobject_cast<QWidget*>(page->FindControl(name)) : nullptr; control && !page->OnlyCleared(control))
+                for (const QString& what : NotReadValuesOf(control))
+                    if (!outcome.Sources.contains(what)) outcome.Sources << what;
+    };
+    addSources(partitions, PlanControls::PartitionRecord());
+    addSources(zones, PlanControls::ZoneRecord());
+    // While there are such values, what the rules change of the written values is theirs, not
+    // the device's: it gets back what it showed.
+    struct TWatched {
+        TformIncl* Page;
+        QWidget* Control;
+        QVariant Before;
+    };
+    std::vector<TWatched> watched;
+    // A control that shows a value not read already is no more the device's than it was.
+    const auto watch = [&](TformIncl* page, const QStringList& names) {
+        for (const QString& name : names)
+            if (auto* control = page ? qobject_cast<QWidget*>(page->FindControl(name)) : nullptr;
+                control && NotReadValuesOf(control).isEmpty())
+                watched.push_back({page, control, TformIncl::ShownValue(control)});
+    };
+    if (!outcome.Sources.isEmpty()) {
+        watch(zones, PlanControls::ZoneRecord());
+        watch(partitions, PlanControls::ExitButton());
+        watch(codes, PlanControls::CodeRows());
+    }
+    QMetaObject::invokeMethod(zones, "ReapplyPartitionTypes", Qt::DirectConnection);
+    for (const TWatched& w : watched)
+        if (TformIncl::ShownValue(w.Control) != w.Before) {
+            TformIncl::PutBack(w.Control, w.Before);
+            outcome.Changes.append({w.Page, w.Control->objectName()});
+        }
+    return outcome;
+}
+
+bool TformMain::KeepReadNumber(QObject* page, const QString& control, int value) {
+    drainPending();
+    auto* form = qobject_cast<TformIncl*>(page);
+    auto* edit = form ? qobject_cast<QLineEdit*>(form->FindControl(control)) : nullptr;
+    bool number = false;
+    if (!edit || (edit->text().toInt(&number) == value && number)) return false;
+    TformIncl::PutBack(edit, QString::number(value));
+    return true;
 }
 
 int TformMain::UnlistedEventItem(int loop, const QString& code) {

@@ -75,7 +75,8 @@ public:
     void SetBusyCursor(bool busy) override;
     void HidePage(QObject* page) override;
     void ClearHistoryGrid() override;
-    void ApplyLoopAndPartitionRules() override;
+    TRulesOutcome ApplyLoopAndPartitionRules() override;
+    bool KeepReadNumber(QObject* page, const QString& control, int value) override;
     int UnlistedEventItem(int loop, const QString& code) override;
     void ShowWaitWindow(bool show) override;
     void ShowMessageBox(const QString& caption, const QString& text) override;

@@ -186,7 +186,12 @@ void StandInHost::HidePage(QObject* page) {
 
 void StandInHost::ClearHistoryGrid() { record(QStringLiteral("ClearHistoryGrid")); }
 
-void StandInHost::ApplyLoopAndPartitionRules() { record(QStringLiteral("ApplyLoopAndPartitionRules")); }
+bool StandInHost::KeepReadNumber(QObject*, const QString&, int) { return false; }
+
+TRulesOutcome StandInHost::ApplyLoopAndPartitionRules() {
+    record(QStringLiteral("ApplyLoopAndPartitionRules"));
+    return {};
+}
 
 int StandInHost::UnlistedEventItem(int loop, const QString& code) {
     record(QStringLiteral("UnlistedEventItem(%1|%2)").arg(loop).arg(code));
