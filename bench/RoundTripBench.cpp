@@ -108,11 +108,11 @@ void RunRoundTrip(const TRoundTrip& c) {
     DeviceEmulator& device = rig.Emulator();
     PlantSettings(device, c.Version);
     rig.Connect(c.Module ? 1 : 2);
+    if (c.Before) c.Before(rig);
     const PanelState panelBefore = device.Panel();
     const ModuleState moduleBefore = device.Module();
     for (const std::string& command : c.Refused) device.SetReply(command, c.Module ? "+000A:ERR\r\n" : "+0001:ERR\r\n");
     device.ClearLog();
-    if (c.Before) c.Before(rig);
 
     if (c.FireOnPages)
         if (auto* fire = qobject_cast<QCheckBox*>(

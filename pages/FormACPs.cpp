@@ -417,6 +417,17 @@ QFrame* TformACPs::buildLayoutPanel(int n, bool fire, QWidget* box)
 
 // --- slider handlers ------------------------------------------------------------------------------
 
+// The user sets the threshold of the thumb dragged: its edit on the slider's layout, and the
+// edits of the other layout that show the same threshold (`from` maps each of them to a thumb).
+template <typename Edits, typename OtherEdits, typename Map>
+void TformACPs::userSetThreshold(const Edits& edits, const OtherEdits& other, const Map& from, int thumb)
+{
+    UserSet(edits.at(static_cast<size_t>(thumb)));
+    for (size_t k = 0; k < from.size(); ++k)
+        if (from[k] == static_cast<size_t>(thumb))
+            UserSet(other[k]);
+}
+
 void TformACPs::tsn1MouseMove(TTrislider& slider, int x, int y)
 {
     try {
@@ -425,14 +436,8 @@ void TformACPs::tsn1MouseMove(TTrislider& slider, int x, int y)
         const int n = slider.objectName().at(3).digitValue();
         slider.ThumbMouseMove(x, y);
         TLoop& loop = FLoops.at(static_cast<size_t>(n - 1));
-        // The user sets the threshold of the thumb dragged, shown in its edit on both layouts.
-        if (slider.Dragging()) {
-            const auto thumb = static_cast<size_t>(slider.SelectedThumb());
-            UserSet(loop.SecurityEdits.at(thumb));
-            for (size_t j = 0; j < kFireFromSecurity.size(); ++j)
-                if (kFireFromSecurity[j] == thumb)
-                    UserSet(loop.FireEdits[j]);
-        }
+        if (slider.Dragging())
+            userSetThreshold(loop.SecurityEdits, loop.FireEdits, kFireFromSecurity, slider.SelectedThumb());
         const std::vector<int32_t> s = slider.GetThumbs();
         for (size_t i = 0; i < loop.SecurityEdits.size(); ++i)
             loop.SecurityEdits[i]->setText(AdcToText(s.at(i)));
@@ -454,13 +459,8 @@ void TformACPs::ts2n1MouseMove(TTrislider& slider, int x, int y)
         const int n = slider.objectName().at(4).digitValue();
         slider.ThumbMouseMove(x, y);
         TLoop& loop = FLoops.at(static_cast<size_t>(n - 1));
-        if (slider.Dragging()) {
-            const auto thumb = static_cast<size_t>(slider.SelectedThumb());
-            UserSet(loop.FireEdits.at(thumb));
-            for (size_t i = 0; i < kSecurityFromFire.size(); ++i)
-                if (kSecurityFromFire[i] == thumb)
-                    UserSet(loop.SecurityEdits[i]);
-        }
+        if (slider.Dragging())
+            userSetThreshold(loop.FireEdits, loop.SecurityEdits, kSecurityFromFire, slider.SelectedThumb());
         const std::vector<int32_t> f = slider.GetThumbs();
         for (size_t j = 0; j < loop.FireEdits.size(); ++j)
             loop.FireEdits[j]->setText(AdcToText(f.at(j)));

@@ -72,6 +72,8 @@ private:
     QFrame* buildLayoutPanel(int n, bool fire, QWidget* box);
     void buildDiagram(QGroupBox* group);
     void tsn1MouseMove(TTrislider& slider, int x, int y);
+    template <typename Edits, typename OtherEdits, typename Map>
+    void userSetThreshold(const Edits& edits, const OtherEdits& other, const Map& from, int thumb);
     void ts2n1MouseMove(TTrislider& slider, int x, int y);
     void btn1Click(QPushButton* button);
     void btn4Click();
