@@ -107,8 +107,8 @@ std::optional<int32_t> ThresholdCode(const QString& text, QString& why)
     static const double smallestShown = *ResistanceValue(AdcToText(kAdcMax - 1));
     const std::optional<int32_t> code = CodeOfResistance(*value);
     if (!code || *value < smallestShown) {
-        why = QStringLiteral("%1 кОм вне шкалы АЦП (нужно не меньше %2 кОм, или 0,47 — короткое замыкание)")
-                  .arg(QuotedValue(text), AdcToText(kAdcMax - 1));
+        why = QStringLiteral("%1 кОм вне шкалы АЦП (нужно не меньше %2 кОм, «%3» или «%4»)")
+                  .arg(QuotedValue(text), AdcToText(kAdcMax - 1), AdcToText(kAdcMax), AdcToText(0));
         return std::nullopt;
     }
     return std::min(*code, kAdcMax);
