@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -10,6 +11,8 @@ namespace {
 // R = Scale / c - Offset, c = Scale / (R + Offset); R in kOhm, c the 10-bit ADC code.
 constexpr long double Scale = 1983.7792L;
 constexpr long double Offset = 0.7668L;
+// The highest code of the 10-bit ADC.
+constexpr int32_t kAdcMax = 1023;
 
 // Nearest integer, an exact half going to the even neighbour (the default rounding mode).
 long double RoundHalfEven(long double x)
@@ -98,7 +101,17 @@ std::optional<int32_t> ThresholdCode(const QString& text, QString& why)
         why = QStringLiteral("%1 не является сопротивлением (нужно конечное число не меньше 0)").arg(QuotedValue(text));
         return std::nullopt;
     }
-    return CodeOfResistance(*value);
+    // The scale ends at code 1023 ("0,47"). The smallest resistance shown as a number, that of
+    // code 1022, gives a code just past the end only because it keeps two decimals: it and
+    // anything up to the next step stand for the scale's end. A lower resistance has no code.
+    static const double smallestShown = *ResistanceValue(AdcToText(kAdcMax - 1));
+    const std::optional<int32_t> code = CodeOfResistance(*value);
+    if (!code || *value < smallestShown) {
+        why = QStringLiteral("%1 кОм вне шкалы АЦП (нужно не меньше %2 кОм, «%3» или «%4»)")
+                  .arg(QuotedValue(text), AdcToText(kAdcMax - 1), AdcToText(kAdcMax), AdcToText(0));
+        return std::nullopt;
+    }
+    return std::min(*code, kAdcMax);
 }
 
 QString DurationText(uint32_t seconds)

@@ -18,10 +18,13 @@ std::optional<int32_t> ParseAdcText(const QString& text);
 // ParseAdcText, with 0 for a text that gives no code (what the page's sliders show for it).
 int32_t TextToAdc(const QString& text);
 
-// The code a threshold text is written to the panel as: that of ParseAdcText for a resistance
-// of 0 kOhm or more ("0,47", "обрыв" and the empty text included). Nothing for a text that is
-// no number, and for a negative or infinite resistance, which would go out as a code of
-// another meaning ("-1" and "inf" as an open loop); `why` then says so for the log pane.
+// The code a threshold text is written to the panel as, always within 0..1023: that of
+// ParseAdcText for "0,47", "обрыв" and a resistance from the smallest one the page shows as a
+// number (that of code 1022, "1,17", taken as 1023 where its two decimals give a code past the
+// end) upward. Nothing for a text that is no number, for a negative or infinite resistance,
+// which would go out as a code of another meaning ("-1" and "inf" as an open loop), and for a
+// resistance below the scale ("0", "1", the empty text), whose code is no 10-bit code; `why`
+// then says so for the log pane.
 std::optional<int32_t> ThresholdCode(const QString& text, QString& why);
 
 // Seconds as days, hours, minutes and seconds, starting at the first non-zero unit, each

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -26,7 +27,9 @@ class TModelIni {
 public:
     explicit TModelIni(const QString& text) {
         int current = -1;
-        for (const QString& raw : text.split(u'\n')) {
+        // Lines end in LF, CR LF or CR.
+        static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\r|\\n"));
+        for (const QString& raw : text.split(lineEnd)) {
             const QString line = raw.trimmed();
             if (line.isEmpty() || line.startsWith(u';')) continue;
             if (line.startsWith(u'[') && line.endsWith(u']') && line.size() >= 2) {

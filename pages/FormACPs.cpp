@@ -15,6 +15,7 @@
 
 #include "engine/Conversions.h"
 #include "pages/TriSlider.h"
+#include "ui/FormPersistence.h"
 #include "ui/InputController.h"
 #include "ui/TextFit.h"
 
@@ -277,6 +278,7 @@ void TformACPs::buildControls()
             edit->setProperty("hint", QString::fromLatin1(kNominalHints[r]));
             edit->setText(QString::fromLatin1(kNominalHints[r]));
             edit->setMaxLength(3);
+            edit->setProperty("maxNumber", 254);  // also from a file: 0..254, or empty for "not set"
             edit->setAlignment(Qt::AlignCenter);
             edit->setGeometry(QRect(kNominalAt[static_cast<size_t>(n - 1)][r], kNominalSize));
             // Only digits and backspace are typed.
@@ -384,6 +386,7 @@ QFrame* TformACPs::buildLayoutPanel(int n, bool fire, QWidget* box)
             edit->setGeometry(x + 7 - width, kEditTop, width, 20);
             const QString hint = AdcToText(defaults[i]);
             edit->setProperty("hint", hint);
+            edit->setProperty("thresholdText", true);  // a file's value must lie on the ADC scale
             edit->setText(hint);
             Caption(QStringLiteral("кОм"), QRect(x + 9, kEditTop, 24, 20), panel, Qt::AlignLeft | Qt::AlignVCenter);
             edits[i] = edit;
@@ -541,7 +544,7 @@ void TformACPs::loadEarlierThresholdKeys(const TIniFile& ini)
             QString earlier = key;
             earlier.replace(loopSuffix, QStringLiteral("\\1"));
             if (!ini.ValueExists(section, key) && ini.ValueExists(section, earlier))
-                edit->setText(ini.ReadString(section, earlier, edit->text()));
+                LoadStoredText(ini, *this, edit, ini.ReadString(section, earlier, edit->text()));
         }
     }
 }

@@ -215,23 +215,28 @@ void TformKbds::LoadFromIni(TIniFile& ini) {
         return;
     }
     // The entries are the rows up to the count. Each must be a network number as the module
-    // takes it; any other is left out, so the entries after it move up and the count is that
-    // of the entries kept. Rows beyond the count are no entries and load as they stand.
+    // takes it, and the list is taken whole or not at all: leaving one out would move the
+    // entries after it up, and the next write would drop a panel from the module. Rows beyond
+    // the count are no entries and load as they stand.
     QStringList entries;
+    QStringList refused;
     for (int r = 1; r <= count; ++r) {
         const QString text = ini.ReadString(KbdSection, QString::number(r), EmptyEntry);
         QString number;
         if (NetworkNumberText(text, number))
             entries << number;
         else
-            ReportRefused(ini, QStringLiteral("номер Торвикс %1 в строке %2 не загружен: нужны четыре шестнадцатеричные цифры")
-                                   .arg(QuotedValue(text), QString::number(r)));
+            refused << QStringLiteral("строка %1 %2").arg(QString::number(r), QuotedValue(text));
+    }
+    if (!refused.isEmpty()) {
+        ReportRefused(ini, QStringLiteral("номера Торвикс не загружены: нужны четыре шестнадцатеричные цифры, а в файле "
+                                          "%1 (строк с ошибкой: %2); количество и номера на странице оставлены без изменений")
+                               .arg(refused.join(QStringLiteral(", ")), QString::number(refused.size())));
+        return;
     }
     for (int r = 1; r <= MaxEntries; ++r)
-        SetCell(1, r, r <= entries.size() ? entries[r - 1]
-                      : r <= count        ? EmptyEntry
-                                          : ini.ReadString(KbdSection, QString::number(r), EmptyEntry));
-    SetCount(static_cast<int>(entries.size()));
+        SetCell(1, r, r <= count ? entries[r - 1] : ini.ReadString(KbdSection, QString::number(r), EmptyEntry));
+    SetCount(count);
 }
 
 void TformKbds::SaveToIni(TIniFile& ini) {

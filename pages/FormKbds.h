@@ -33,7 +33,9 @@ public:
     // were: a read that cannot get the module's list must not leave an empty list behind for
     // the next write to put on the module.
     void ClearPage() override;
-    // The base load, then the entries from KBDNUMS (a missing key reads "0000").
+    // The base load, then the entries from KBDNUMS (a missing key reads "0000"). The count and
+    // the entries are taken whole or not at all: one entry that is no network number leaves
+    // them as they were, and the log pane names it.
     void LoadFromIni(TIniFile& ini) override;
     // The base save, then all 254 entries into KBDNUMS.
     void SaveToIni(TIniFile& ini) override;

@@ -27,6 +27,7 @@
 #include "ui/FirmwareUpdate.h"
 #include "ui/IniFile.h"
 #include "ui/InstallSettings.h"
+#include "ui/MoveAside.h"
 #include "ui/ToolIcons.h"
 #include "ui/FormWaiting.h"
 #include "ui/HotSpotSplitter.h"
@@ -37,6 +38,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -169,6 +171,7 @@ TformMain::TformMain(const QString& folder, TPageFactory pageFactory, QWidget* p
         QMetaObject::invokeMethod(this, [this] { startDrainTimer(); }, Qt::QueuedConnection);
     });
     if (!msgLoaded) LogLine(QStringLiteral("Не удалось прочитать таблицу событий Messages.txt: ") + msgError);
+    setAsideUnreadableCurrentIni();
 
     pages_ = pageFactory(pagePane_);
     // A page's lines (values of a file it did not take) reach the log pane in turn with the rest.
@@ -934,14 +937,31 @@ bool TformMain::SaveSettingsFile(const QString& fileName) {
     return true;
 }
 
-void TformMain::LoadSettingsFile(const QString& fileName) {
+bool TformMain::LoadSettingsFile(const QString& fileName) {
     TIniFile ini(fileName);
+    // Only a settings file read whole, with a section of at least one page, is loaded: any
+    // other file would give every page its fallbacks, which the next write would send to the
+    // device as if the file held them.
+    QString refusal;
+    if (!ini.ReadWhole())
+        refusal = QStringLiteral("Не удалось прочитать файл настроек %1: %2.").arg(QDir::toNativeSeparators(fileName), ini.ReadError());
+    else if (!QFileInfo::exists(fileName))
+        refusal = QStringLiteral("Не удалось прочитать файл настроек %1: файл не найден.").arg(QDir::toNativeSeparators(fileName));
+    else if (std::none_of(pages_.cbegin(), pages_.cend(), [&](const TformIncl* p) { return ini.SectionExists(p->objectName()); }))
+        refusal = QStringLiteral("Файл %1 не является файлом настроек этой программы: в нём нет ни одного раздела страниц настроек.")
+                      .arg(QDir::toNativeSeparators(fileName));
+    if (!refusal.isEmpty()) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), refusal + QStringLiteral(" Настройки на страницах не изменены."));
+        return false;
+    }
     ini.SetPlainKeys(true);
     try {
         for (TformIncl* p : pages_) p->LoadFromIni(ini);
     } catch (const std::exception& e) {
         QMessageBox::critical(this, QStringLiteral("Ошибка"), QString::fromUtf8(e.what()));
+        return false;
     }
+    return true;
 }
 
 QString TformMain::askFileName(const QString& name, QFileDialog::AcceptMode mode, const QString& filter,
@@ -1100,6 +1120,25 @@ void TformMain::closeEvent(QCloseEvent* event) {
     if (boundsRestored_) saveBounds();
     shutdown();
     event->accept();
+}
+
+void TformMain::setAsideUnreadableCurrentIni() {
+    if (FIniFile->ReadWhole()) return;
+    // Its bytes are kept: moved beside it, so that the pages' values of this run can be written
+    // to a new current.ini at the end; where it cannot be moved it stays, and is not written.
+    const QString path = FIniFile->FileName();
+    const QString head = QStringLiteral("Не удалось прочитать файл настроек current.ini: %1. ").arg(FIniFile->ReadError());
+    QString why;
+    if (const std::optional<QString> movedTo = MoveAside(path, QStringLiteral(".unreadable"), why)) {
+        FIniFile = std::make_unique<TIniFile>(path);
+        LogLine(head + QStringLiteral("Файл перенесён без изменений в %1; страницы взяли значения по умолчанию, "
+                                      "а при выходе программа запишет новый current.ini")
+                           .arg(QFileInfo(*movedTo).fileName()));
+    } else {
+        LogLine(head + QStringLiteral("Файл оставлен без изменений и при выходе не будет перезаписан (перенести его не "
+                                      "удалось: %1); страницы взяли значения по умолчанию")
+                           .arg(why));
+    }
 }
 
 bool TformMain::SavePagesToCurrentIni() {

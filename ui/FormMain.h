@@ -125,9 +125,11 @@ public:
     static QByteArray LogFileBytes(const QString& text);
     bool SaveLogFile(const QString& fileName);
     // Saves every page into a settings file (its other sections stay) / loads them from one. An
-    // existing file that cannot be read whole is not written: a message box says so.
+    // existing file that cannot be read whole is not written: a message box says so. A file
+    // that cannot be read whole, is not there, or holds no page's section is not loaded, and no
+    // page changes: a message box says so. False when the file was not saved / loaded.
     bool SaveSettingsFile(const QString& fileName);
-    void LoadSettingsFile(const QString& fileName);
+    bool LoadSettingsFile(const QString& fileName);
     QPlainTextEdit* LogPane() const { return Memo1; }
     // A time-stamped line for the log pane, through the output queue as the engine's lines go.
     void LogLine(const QString& text);
@@ -166,6 +168,9 @@ private:
     void buildTrees();
     void createPages();
     void applyServicePhrase(const QString& phrase);
+    // A current.ini that could not be read whole is moved beside it ("current.ini.unreadable"),
+    // and the log pane says why and where; the run then starts from an empty one.
+    void setAsideUnreadableCurrentIni();
     void restoreBounds();
     void saveBounds();
     void resetAfterDisconnect();

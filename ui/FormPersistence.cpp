@@ -116,16 +116,22 @@ void reportRefused(const TIniFile& ini, const TformIncl& form, const QWidget* w,
                                 .arg(w->objectName(), QuotedValue(value), PageCaption(form.objectName()), why));
 }
 
-// Shows a stored value in an edit or masked edit. A value the field cannot show as it stands
-// (longer than the field, with characters its key filter or mask never lets in) is not cut or
-// changed into another value: the field keeps its text and the log pane says so.
-void setStoredText(const TIniFile& ini, TformIncl& form, QLineEdit* edit, const QString& text)
+// Why an edit does not take `text` as a value from a file, beyond what the field itself can
+// show: a number field takes an empty text or a whole number up to its "maxNumber"; a loop
+// threshold only a resistance the loop's ADC scale holds. Empty when it takes it.
+QString whyNotItsValue(const QLineEdit& edit, const QString& text)
 {
-    const QString why = TInputController::WhyNotHeld(*edit, text);
-    if (why.isEmpty())
-        edit->setText(text);
-    else
-        reportRefused(ini, form, edit, text, why);
+    bool ok = false;
+    const int most = edit.property("maxNumber").toInt(&ok);
+    if (ok && !text.isEmpty()) {
+        const int value = text.toInt(&ok, 10);
+        if (!ok || value < 0 || value > most)
+            return QStringLiteral("нужно целое число от 0 до %1 или пустое поле").arg(most);
+    }
+    QString why;
+    if (edit.property("thresholdText").toBool() && !ThresholdCode(text, why))
+        return why;
+    return {};
 }
 
 // Loads an edit: the stored value, or the hint when the key is absent.
@@ -133,7 +139,7 @@ void loadEdit(const TIniFile& ini, const QString& section, TformIncl& form, QLin
 {
     QString text;
     if (storedText(ini, section, edit, text))
-        setStoredText(ini, form, edit, text);
+        LoadStoredText(ini, form, edit, text);
     else
         edit->setText(hintOf(edit));
 }
@@ -149,7 +155,7 @@ void loadMaskedEdit(const TIniFile& ini, const QString& section, TformIncl& form
     const QString name = fourDigitsName(edit);
     if (name.isEmpty()) {
         if (stored)
-            setStoredText(ini, form, edit, text);  // not "1234" cut to three digits, nor letters dropped
+            LoadStoredText(ini, form, edit, text);  // not "1234" cut to three digits, nor letters dropped
         return;
     }
     if (!ini.ValueExists(section, edit->objectName()))
@@ -198,6 +204,20 @@ bool ParseBoolText(const QString& text, bool& value)
     if (ok)
         value = number != 0;
     return ok;
+}
+
+void LoadStoredText(const TIniFile& ini, TformIncl& form, QLineEdit* edit, const QString& text)
+{
+    // A value the field cannot show as it stands (longer than the field, with characters its
+    // key filter or mask never lets in) is not cut or changed into another value, and one it
+    // shows but does not take is not taken either: the field keeps its text.
+    QString why = TInputController::WhyNotHeld(*edit, text);
+    if (why.isEmpty())
+        why = whyNotItsValue(*edit, text);
+    if (why.isEmpty())
+        edit->setText(text);
+    else
+        reportRefused(ini, form, edit, text, why);
 }
 
 void SetRadioChecked(QRadioButton* button, bool checked)
@@ -262,8 +282,15 @@ void LoadFormFromIni(const TIniFile& ini, TformIncl& form)
                 setSpinText(static_cast<QSpinBox*>(w), text);
             break;
         case Kind::CheckBox:
-            static_cast<QCheckBox*>(w)->setChecked(ini.TryReadInteger(section, key, number) &&
-                                                   number != 0);
+            // A stored value is an integer, 0 for unchecked; any other text ("true", "0x", an
+            // empty value) is no state the box was saved in, and the box keeps its own.
+            if (!ini.ValueExists(section, key))
+                static_cast<QCheckBox*>(w)->setChecked(false);
+            else if (ini.TryReadInteger(section, key, number))
+                static_cast<QCheckBox*>(w)->setChecked(number != 0);
+            else
+                reportRefused(ini, form, w, ini.ReadString(section, key, QString()),
+                              QStringLiteral("нужно целое число (0 — флажок снят)"));
             break;
         case Kind::RadioButton: {
             bool def = false;
@@ -287,8 +314,14 @@ void LoadDropDown(const TIniFile& ini, TformIncl& form, QComboBox* list)
 {
     const QString section = form.objectName();
     int number = 0;
-    if (!ini.TryReadInteger(section, list->objectName(), number)) {
+    if (!ini.ValueExists(section, list->objectName())) {
         list->setCurrentIndex(0);
+        return;
+    }
+    // A stored value that is no integer names no item: not item 0 either.
+    if (!ini.TryReadInteger(section, list->objectName(), number)) {
+        reportRefused(ini, form, list, ini.ReadString(section, list->objectName(), QString()),
+                      QStringLiteral("нужен номер элемента списка (целое число)"));
         return;
     }
     // -1 is how a list without a selection is stored; any other number names an item, which

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QComboBox;
+class QLineEdit;
 class QRadioButton;
 class TIniFile;
 class TformIncl;
@@ -31,8 +32,13 @@ class QWidget;
 // A value from a file that its control cannot hold is not taken: the control keeps what it
 // showed and the page's log line names the key, the value and why. That is an edit's value
 // longer than the edit or with characters its key filter never lets in, a masked edit's value
-// its mask would change, and a drop-down list's item number the list does not have (-1, the
-// stored form of no selection, is taken).
+// its mask would change, a check box's or drop-down list's value that is no integer, and a
+// drop-down list's item number the list does not have (-1, the stored form of no selection, is
+// taken). A key that is absent still gives the control its fallback.
+//
+// An edit with the dynamic property "maxNumber" takes only an empty text or a whole decimal
+// number from 0 to that number; one with "thresholdText" only a loop threshold the ADC scale
+// holds (ThresholdCode).
 //
 // A control with the dynamic property "loadedByPage" is left to the page's own LoadFromIni.
 
@@ -44,11 +50,13 @@ void SaveFormToIni(TIniFile& ini, const TformIncl& form, const TStoredValue& sto
 // EConvertError at a radio button whose hint is no Boolean text; the controls before it keep
 // what was loaded.
 void LoadFormFromIni(const TIniFile& ini, TformIncl& form);
-// Loads a drop-down list from the page's section as LoadFormFromIni does: item 0 without a
-// stored integer, the stored item when the list has it, else the list stays as it was and the
-// log pane says so. -1 (nothing selected) is taken unless the list's property "itemRequired"
-// is set.
+// Loads a drop-down list from the page's section as LoadFormFromIni does: item 0 without the
+// key, the stored item when the list has it, else the list stays as it was and the log pane
+// says so. -1 (nothing selected) is taken unless the list's property "itemRequired" is set.
 void LoadDropDown(const TIniFile& ini, TformIncl& form, QComboBox* list);
+// Shows a value of `ini` in an edit, or, when the edit cannot hold it (see above), leaves the
+// edit as it was and names the value in the log pane.
+void LoadStoredText(const TIniFile& ini, TformIncl& form, QLineEdit* edit, const QString& text);
 // Before a device read: edits emptied, check boxes unchecked, marks removed.
 void ClearFormValues(TformIncl& form);
 // Before a device write: marks removed.

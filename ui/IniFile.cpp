@@ -10,8 +10,11 @@
 #include <QScopeGuard>
 #include <QStringDecoder>
 
+#include <cerrno>
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -57,25 +60,41 @@ TIniFile::TIniFile(const QString& fileName) : fileName_(fileName)
 {
     if (fileName_.isEmpty())
         return;  // held in memory only
-    const QFileInfo info(fileName_);
-    if (!info.exists())
-        return;  // a new file
-    const QString tooLarge = QStringLiteral("файл больше %1 МБ, это не файл настроек").arg(MaxFileSize / (1024 * 1024));
-    QFile file(fileName_);
-    if (info.isDir()) {
-        readError_ = QStringLiteral("под этим именем папка");
-        return;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QByteArray path = QFile::encodeName(fileName_);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return;  // a new file (a link to no file is one too); a write says what is in the way
         readError_ = QStringLiteral("файл не удалось открыть для чтения");
         return;
     }
+    // Only a regular file is read: opening a named pipe waits for a writer, and a device or a
+    // socket holds no settings.
+    if (!S_ISREG(st.st_mode)) {
+        readError_ = NotARegularFile(st.st_mode);
+        return;
+    }
+    // Without waiting even if the name is given to a pipe meanwhile; what was opened is checked
+    // once more.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        readError_ = QStringLiteral("файл не удалось открыть для чтения");
+        return;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        readError_ = NotARegularFile(st.st_mode);
+        return;
+    }
+    const QString tooLarge = QStringLiteral("файл больше %1 МБ, это не файл настроек").arg(MaxFileSize / (1024 * 1024));
     if (file.size() > MaxFileSize) {
         readError_ = tooLarge;
         return;
     }
     // The buffer is as large as the file (one more byte shows a file grown past the cap).
-    const QByteArray bytes = file.read((file.isSequential() ? MaxFileSize : file.size()) + 1);
+    const QByteArray bytes = file.read(file.size() + 1);
     QString text;
     if (file.error() != QFileDevice::NoError)
         readError_ = QStringLiteral("ошибка чтения файла");
@@ -85,6 +104,19 @@ TIniFile::TIniFile(const QString& fileName) : fileName_(fileName)
         readError_ = decodeText(bytes, text);
     if (readError_.isEmpty())
         SetText(text);
+}
+
+QString TIniFile::NotARegularFile(unsigned mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("под этим именем папка");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("под этим именем именованный канал, а не файл");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("под этим именем устройство, а не файл");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("под этим именем сокет, а не файл");
+    return QStringLiteral("под этим именем не обычный файл");
 }
 
 void TIniFile::SetText(const QString& text)
@@ -131,12 +163,14 @@ void TIniFile::SetText(const QString& text)
 template <class OnLine>
 void TIniFile::forEachLine(QStringView text, const OnLine& onLine)
 {
-    for (qsizetype pos = 0; pos <= text.size();) {
-        qsizetype end = text.indexOf(u'\n', pos);
-        if (end < 0)
-            end = text.size();
+    // Lines end in LF, CR LF or CR alone, as the files of other systems and editors have them.
+    const qsizetype size = text.size();
+    for (qsizetype pos = 0; pos <= size;) {
+        qsizetype end = pos;
+        while (end < size && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
         const QStringView line = text.mid(pos, end - pos).trimmed();
-        pos = end + 1;
+        pos = end + (end + 1 < size && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']') && line.size() >= 2) {
@@ -177,6 +211,11 @@ QString TIniFile::ToText() const
 bool TIniFile::UpdateFile()
 {
     error_.clear();
+    // A file that was not read whole keeps every byte: its content is not what is held here.
+    if (!ReadWhole()) {
+        error_ = QStringLiteral("файл не удалось прочитать (%1), поэтому он оставлен без изменений").arg(readError_);
+        return false;
+    }
     // A link is followed: the file it points to is the one replaced.
     QString target = fileName_;
     const QFileInfo info(fileName_);

@@ -10,11 +10,12 @@
 
 // An ini file held wholly in memory between opening and writing.
 //
-// Text format: "[Name]" opens a section, "Key=Value" sets a key of the section above it,
-// blanks around names and values do not count, empty lines and lines beginning with ';' are
-// skipped. Section and key names are compared without regard to letter case. Writing a key
-// replaces its value where it stands or appends it at the end of its section; a new section is
-// appended at the end. Sections and keys nobody touches are kept as they were.
+// Text format (lines ending in LF, CR LF or CR): "[Name]" opens a section, "Key=Value" sets a
+// key of the section above it, blanks around names and values do not count, empty lines and
+// lines beginning with ';' are skipped. Section and key names are compared without regard to
+// letter case. Writing a key replaces its value where it stands or appends it at the end of its
+// section; a new section is appended at the end. Sections and keys nobody touches are kept as
+// they were.
 //
 // A repeated section adds its keys to the first section of that name, and of a repeated key the
 // first value counts; both keep the spelling of their first appearance. Sections and keys are
@@ -22,9 +23,10 @@
 class TIniFile {
 public:
     // Reads the file into memory. A missing file is an empty one. A file that cannot be read
-    // whole (it cannot be opened, is larger than MaxFileSize, is UTF-16 or UTF-32 text, holds
-    // NUL bytes or is no text) loads as one without sections, and ReadWhole() says so. An empty
-    // name gives an ini held in memory only.
+    // whole (it cannot be opened, is no regular file, is larger than MaxFileSize, is UTF-16 or
+    // UTF-32 text, holds NUL bytes or is no text) loads as one without sections, and ReadWhole()
+    // says so. A named pipe is never opened: nothing waits for a writer. Lines may end in LF,
+    // CR LF or CR. An empty name gives an ini held in memory only.
     explicit TIniFile(const QString& fileName);
 
     // No settings file comes near this size; a larger file is not read.
@@ -33,7 +35,8 @@ public:
     const QString& FileName() const { return fileName_; }
 
     // Whether the whole content of the file, if there is one, is held: writing then keeps what
-    // it had. False for a file that is there but was not read; ReadError() says why, in Russian.
+    // it had. False for a file that is there but was not read; ReadError() says why, in Russian,
+    // and UpdateFile() leaves such a file as it is.
     bool ReadWhole() const { return readError_.isEmpty(); }
     const QString& ReadError() const { return readError_; }
 
@@ -66,7 +69,7 @@ public:
     // renamed over the old one, so a failed write leaves the old file as it was. The temporary
     // file is named after the file, the program's mark and six letters
     // ("current.ini.torvix-tmp-AbCdEf"), a name no user picks for a copy of the file. False on
-    // failure, with the reason in ErrorString().
+    // failure, with the reason in ErrorString(); false at once for a file not read whole.
     bool UpdateFile();
     const QString& ErrorString() const { return error_; }
 
@@ -84,6 +87,8 @@ public:
 
 private:
     static constexpr QLatin1String TemporaryMark{".torvix-tmp-"};
+    // Why a file of that mode (from stat) is not read: it is no regular file.
+    static QString NotARegularFile(unsigned mode);
     // A name for the temporary file of an UpdateFile() of that file.
     static QString TemporaryName(const QString& fileName);
 

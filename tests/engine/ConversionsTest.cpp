@@ -131,6 +131,39 @@ TEST(TextToAdc, RoundTripThroughTheText)
     }
 }
 
+// What a threshold text is written to the panel as: always a code of the 10-bit ADC. A
+// resistance below the scale has none ("0", "1", the empty text would give 2587 and 1123); the
+// text the page shows for the code below the scale's end stands for the end.
+TEST(ThresholdCode, AlwaysACodeOfTheScale)
+{
+    struct Case {
+        const char* text;
+        int32_t code;  // -1: no code
+    };
+    const std::vector<Case> cases = {
+        {"0,47", 1023}, {"обрыв", 0}, {"5,85", 300}, {"10", 184}, {"100", 20}, {"1e9", 0},
+        {"1,17", 1023}, {"1.17", 1023},
+        {"0", -1}, {"", -1}, {"1", -1}, {"0,5", -1}, {"1e-9", -1}, {"1,16", -1},
+        {"abc", -1}, {"-1", -1}, {"inf", -1},
+    };
+    for (const QLocale& locale : {CommaLocale, DotLocale}) {
+        LocaleGuard guard(locale);
+        for (const Case& c : cases) {
+            QString why;
+            const std::optional<int32_t> code = ThresholdCode(QString::fromUtf8(c.text), why);
+            EXPECT_EQ(code.value_or(-1), c.code) << '"' << c.text << "\" in " << locale.name().toStdString();
+            EXPECT_EQ(why.isEmpty(), c.code >= 0) << c.text;
+        }
+        // Every code's text is written as a code of the scale, at most a few steps off.
+        for (int32_t code = 0; code <= 1023; ++code) {
+            QString why;
+            const std::optional<int32_t> back = ThresholdCode(AdcToText(code), why);
+            ASSERT_TRUE(back.has_value()) << code;
+            ASSERT_TRUE(*back >= 0 && *back <= 1023 && std::abs(*back - code) <= 3) << code << " gives " << *back;
+        }
+    }
+}
+
 TEST(DurationText, StartsAtTheFirstNonZeroUnit)
 {
     struct Case { uint32_t seconds; const char* text; };

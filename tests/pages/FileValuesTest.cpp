@@ -1,16 +1,21 @@
 // A value of a settings file or of current.ini that its control cannot hold is not taken: an
-// item number a drop-down list does not have, a text longer than its field, a text with
-// characters the field's key filter or mask never lets in. The control keeps what it showed,
+// item number a drop-down list does not have, a list's or a check box's value that is no
+// integer, a text longer than its field, a text with characters the field's key filter or mask
+// never lets in, a resistor nominal beyond 254, a loop threshold off the ADC scale. The control keeps what it showed,
 // the log pane names the key, and nothing made of the value reaches the device.
 
 #include "PanelPagesDriver.h"
+#include "RoundTripDevices.h"
 
 #include "ui/IniFile.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStringList>
 
+#include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,8 +34,8 @@ struct TFileValueCase {
     bool named = shown == nullptr;
 };
 
-// A list is first set to item 1, a field to the text below; then a file with the case's value
-// is loaded. Every drop-down list the pages load is among the refused ones.
+// A list is first set to item 1, a check box checked, a field set to the text below; then a file
+// with the case's value is loaded. Every drop-down list the pages load is among the refused ones.
 const std::vector<TFileValueCase>& FileValueCases() {
     static const std::vector<TFileValueCase> cases{
         // Item numbers the list does not have.
@@ -46,6 +51,26 @@ const std::vector<TFileValueCase>& FileValueCases() {
         // A partition's state follows its flags on every load, whatever the file holds.
         {"formPartitions", "cbState5", "3", "0", true},
         {"formKbds", "cbACIDcode", "99999", nullptr},
+        // A list's or a check box's value that is no integer names no item and no state.
+        {"formZones", "cbRazdNum2", "1.5", nullptr},
+        {"formZones", "cbRazdNum2", "", nullptr},
+        {"formZones", "cbRazdNum2", "abc", nullptr},
+        {"formZones", "cbRazdNum2", "2147483648", nullptr},
+        {"formZones", "cbAdemco2", "$", nullptr},
+        {"formKbds", "cbACIDcode", "\xef\xbc\x91\xef\xbc\x92", nullptr},  // digits of another width
+        {"formCodes", "cbForce2", "0x", nullptr},
+        {"formCodes", "cbForce2", "true", nullptr},
+        {"formPartitions", "cbFire3", "", nullptr},
+        // A resistor nominal the device does not take (255 is "not set").
+        {"formACPs", "etNomZone11", "255", nullptr},
+        {"formACPs", "etNomZone21", "999", nullptr},
+        // A threshold whose code lies beyond the ADC's 0..1023.
+        {"formACPs", "etKZn1", "0", nullptr},
+        {"formACPs", "etZAMn2", "1", nullptr},
+        {"formACPs", "etZAM2n3", "0,5", nullptr},
+        {"formACPs", "etRAZn1", "1e-9", nullptr},
+        {"formACPs", "etRAZn2", "", nullptr},
+        {"formACPs", "etAlarmn3", "abc", nullptr},
         // Texts longer than their field, or with what its filter or mask never lets in.
         {"formCommon", "etObjN", "12345", nullptr},
         {"formCommon", "etObjN", "00G1", nullptr},
@@ -62,6 +87,11 @@ const std::vector<TFileValueCase>& FileValueCases() {
         {"formZones", "meTO2", "12", "012"},
         {"formACPs", "etNomZone11", "", ""},
         {"formACPs", "etNomZone31", "254", "254"},
+        {"formCodes", "cbForce2", "0", "0"},
+        {"formCodes", "cbForce2", "2", "1"},
+        {"formACPs", "etRAZn1", "0,47", "0,47"},
+        {"formACPs", "etRAZn1", "1,17", "1,17"},
+        {"formACPs", "etKZn1", "обрыв", "обрыв"},
     };
     return cases;
 }
@@ -70,12 +100,16 @@ const char* const kFieldBefore = "021";
 
 QString Shown(QWidget* control) {
     if (auto* list = qobject_cast<QComboBox*>(control)) return QString::number(list->currentIndex());
+    if (auto* box = qobject_cast<QCheckBox*>(control)) return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     return qobject_cast<QLineEdit*>(control)->text();
 }
 
+// A list shows item 1, a check box is checked, a field holds the text below.
 void SetBefore(QWidget* control) {
     if (auto* list = qobject_cast<QComboBox*>(control))
         list->setCurrentIndex(1);
+    else if (auto* box = qobject_cast<QCheckBox*>(control))
+        box->setChecked(true);
     else
         qobject_cast<QLineEdit*>(control)->setText(QLatin1String(kFieldBefore));
 }
@@ -172,6 +206,89 @@ TEST(ValuesFromFiles, NoPartitionInAFileChangesNothingOnThePanel) {
     EXPECT_EQ(after.exitButtonMask, before.exitButtonMask);
     EXPECT_EQ(after.codes, before.codes);
 }
+
+// Values of a file that their fields cannot hold, loaded after a read: each is named in the log
+// pane, its field keeps the device's value, and write-all leaves the device as it was.
+struct TDeviceValuesCase {
+    std::string name;
+    DeviceEmulator::Kind kind;
+    // Section, key, value, and what the log pane's line says of it (nullptr: the key and the
+    // value in the form "key = «value»").
+    std::vector<std::array<const char*, 4>> values;
+};
+
+void PrintTo(const TDeviceValuesCase& c, std::ostream* os) { *os << c.name; }
+
+class FileValuesOnTheDevice : public ::testing::TestWithParam<TDeviceValuesCase> {};
+
+TEST_P(FileValuesOnTheDevice, AreNamedAndTheDeviceKeepsItsSettings) {
+    const TDeviceValuesCase& c = GetParam();
+    const bool module = c.kind == DeviceEmulator::Kind::Module;
+    TMainWindowRig rig(c.kind);
+    if (module)
+        rig.Emulator().UpdateModule(CustomModule);
+    else
+        rig.Emulator().UpdatePanel([](PanelState& s) { CustomPanel(s, "VER Torvix 001.002", false); });
+    rig.Connect(module ? 1 : 2);
+    ASSERT_TRUE(rig.RunPageCommand(&TformMain::tbtnReadAllClick, 90s));
+    const QString file = rig.Folder() + QStringLiteral("user.ini");
+    ASSERT_TRUE(rig.Window().SaveSettingsFile(file));
+    // The device as the file of the read gives it: a load applies the pages' rules (a partition
+    // neither fire nor 24-hour is written disarmed).
+    ASSERT_TRUE(rig.Window().LoadSettingsFile(file));
+    ASSERT_TRUE(rig.RunPageCommand(&TformMain::tbtnWriteAllClick, 90s));
+    const PanelState panelBefore = rig.Emulator().Panel();
+    const ModuleState moduleBefore = rig.Emulator().Module();
+    {
+        TIniFile ini(file);
+        for (const auto& [section, key, value, said] : c.values)
+            ini.WriteString(QString::fromUtf8(section), QString::fromUtf8(key), QString::fromUtf8(value));
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    const auto linesBefore = rig.LogLines().size();
+    EXPECT_TRUE(rig.Window().LoadSettingsFile(file));
+    for (const auto& [section, key, value, said] : c.values) {
+        const QString named = said ? QString::fromUtf8(said) : QStringLiteral("%1 = «%2»").arg(QString::fromUtf8(key), QString::fromUtf8(value));
+        EXPECT_TRUE(WaitUntil([&] {
+            return rig.LogLines().mid(linesBefore).filter(QStringLiteral("user.ini: ")).filter(named).size() == 1;
+        }, 5s)) << named.toStdString() << "\n" << rig.LogLines().mid(linesBefore).join(u'\n').toStdString();
+    }
+    ASSERT_TRUE(rig.RunPageCommand(&TformMain::tbtnWriteAllClick, 90s));
+    if (module)
+        EXPECT_EQ(ChangedSettings(moduleBefore, rig.Emulator().Module()), std::vector<std::string>{});
+    else
+        EXPECT_EQ(Changed(panelBefore, rig.Emulator().Panel()), std::vector<std::string>{});
+    EXPECT_EQ(rig.LogLines().mid(linesBefore).filter(QStringLiteral("Запись завершена. Не записано значений: 0")).size(), 1);
+    for (const std::string& command : rig.Emulator().Commands())
+        if (command.size() == 7 && command[0] == 't' && command[3] == '=') {
+            EXPECT_LE(std::stoi(command.substr(4), nullptr, 16), 1023) << command;
+        }
+}
+
+const std::vector<TDeviceValuesCase> kDeviceValues{
+    {"Panel",
+     DeviceEmulator::Kind::Panel,
+     {{"formZones", "cbRazdNum2", "1.5", nullptr},
+      {"formZones", "cbRazdNum3", "", nullptr},
+      {"formZones", "cbRazdNum4", "abc", nullptr},
+      {"formZones", "cbRazdNum5", "2147483648", nullptr},
+      {"formZones", "cbAdemco3", "$", nullptr},
+      {"formCodes", "cbForce2", "0x", nullptr},
+      {"formCodes", "cbRazd11", "true", nullptr},
+      {"formACPs", "etNomZone11", "300", nullptr},
+      {"formACPs", "etNomZone23", "255", nullptr},
+      {"formACPs", "etKZn1", "0", nullptr},
+      {"formACPs", "etRAZn2", "1", nullptr},
+      {"formACPs", "etZAMn3", "0,5", nullptr},
+      {"formACPs", "etZAM1n3", "1e-9", nullptr}}},
+    {"Module",
+     DeviceEmulator::Kind::Module,
+     {{"formKbds", "cbACIDcode", "\xef\xbc\x91\xef\xbc\x92", nullptr},
+      {"formCommon", "cbRstEv", "yes", nullptr},
+      {"KBDNUMS", "2", "+", "строка 2 «+»"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Devices, FileValuesOnTheDevice, ::testing::ValuesIn(kDeviceValues), CaseName<TDeviceValuesCase>);
 
 // current.ini at start: the controls keep what the page holds when it is made.
 TEST(ValuesFromFiles, CurrentIniValueTheControlCannotHoldLeavesThePagesOwn) {

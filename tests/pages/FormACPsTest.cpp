@@ -438,12 +438,12 @@ TEST_F(LoopPage, IniLoadResetsLiveTextsAndRebuildsEachSliderFromItsOwnTexts)
 {
     TIniFile ini(QString{});
     ini.SetText(QStringLiteral("[formACPs]\n"
-                               "etKZn1=40\netZAMn1=10\netZAM2n1=5\netZAM1n1=3\netRAZn1=1\n"
+                               "etKZn1=40\netZAMn1=10\netZAM2n1=5\netZAM1n1=3\netRAZn1=1,2\n"
                                "etKz2n1=50\netNormn1=8\netWarnn1=4\netAlarmn1=2\n"
                                "etKOMtsn1=12\netKOMts2n1=7\netKOMtsn2=\n"));
     page_->LoadFromIni(ini);
-    EXPECT_EQ(SecurityTexts(p(), 1), (QStringList{"40", "10", "5", "3", "1"}));
-    EXPECT_EQ(Security(p(), 1)->GetThumbs(), CodesOf({"40", "10", "5", "3", "1"}));
+    EXPECT_EQ(SecurityTexts(p(), 1), (QStringList{"40", "10", "5", "3", "1,2"}));
+    EXPECT_EQ(Security(p(), 1)->GetThumbs(), CodesOf({"40", "10", "5", "3", "1,2"}));
     EXPECT_EQ(Fire(p(), 1)->GetThumbs(), CodesOf({"50", "8", "4", "2"}));
     // Missing keys load the defaults.
     EXPECT_EQ(Security(p(), 2)->GetThumbs(), CodesOf(TextsOf({30, 300, 450, 600, 950})));
@@ -459,12 +459,12 @@ TEST_F(LoopPage, ThresholdsStoredUnderTheEarlierKeyNamesStillLoad)
     // file holds both, today's key wins.
     TIniFile ini(QString{});
     ini.SetText(QStringLiteral("[formACPs]\n"
-                               "etKZ2=40\netZAM2=10\netZAM22=5\netZAM12=3\netRAZ2=1\n"
+                               "etKZ2=40\netZAM2=10\netZAM22=5\netZAM12=3\netRAZ2=1,2\n"
                                "etKz23=50\netNorm3=8\netWarn3=4\netAlarm3=2\n"
                                "etKZ1=41\netKZn1=42\n"));
     page_->LoadFromIni(ini);
-    EXPECT_EQ(SecurityTexts(p(), 2), (QStringList{"40", "10", "5", "3", "1"}));
-    EXPECT_EQ(Security(p(), 2)->GetThumbs(), CodesOf({"40", "10", "5", "3", "1"}));
+    EXPECT_EQ(SecurityTexts(p(), 2), (QStringList{"40", "10", "5", "3", "1,2"}));
+    EXPECT_EQ(Security(p(), 2)->GetThumbs(), CodesOf({"40", "10", "5", "3", "1,2"}));
     EXPECT_EQ(Fire(p(), 3)->GetThumbs(), CodesOf({"50", "8", "4", "2"}));
     EXPECT_EQ(Edit(p(), "etKZn1")->text(), "42");
 }
@@ -707,19 +707,24 @@ INSTANTIATE_TEST_SUITE_P(Versions, LoopPageVersions,
 
 // A settings file written by hand with the threshold keys the page names: its thresholds, not
 // the page defaults, reach the panel. Either decimal separator is read, whichever locale wrote
-// the file; a text that is no number, or a resistance that is negative or infinite, is not sent
-// and is named in the log pane. "0" and an empty text go out as the code of 0 kOhm.
+// the file. A text that is no threshold of the ADC scale (no number, a negative or infinite
+// resistance, one below the scale such as "0", "1" or the empty text) is not loaded: the log pane
+// names it, and the edit keeps what it showed, the default, which the write sends. "1,17", the
+// text the page shows for code 1022, stands for the end of the scale. No code beyond 1023 goes
+// out, also for a text that reaches an edit some other way.
 TEST(LoopPageSettingsFile, HandWrittenThresholdsAreWrittenToThePanel)
 {
     struct Threshold {
         const char* text;
-        double kOhm;  // below 0: not sent
+        double kOhm;  // below 0: no threshold, the default goes out
     };
     const std::array<std::array<Threshold, 5>, 3> loops{{
         {{{"-1", -1}, {"inf", -1}, {"6", 6}, {"3,5", 3.5}, {"-0,5", -1}}},
-        {{{"30", 30}, {"10.5", 10.5}, {"5", 5}, {"-inf", -1}, {"1.2", 1.2}}},
-        {{{"0", 0}, {"", 0}, {"abc", -1}, {"4", 4}, {"2,0", 2}}},
+        {{{"30", 30}, {"10.5", 10.5}, {"0", -1}, {"-inf", -1}, {"1.2", 1.2}}},
+        {{{"0,5", -1}, {"", -1}, {"abc", -1}, {"1e-9", -1}, {"1,17", 1.17}}},
     }};
+    // The security defaults of every loop as the write sends them (the text of 950 gives 951).
+    const std::array<int, 5> defaults{30, 300, 450, 600, 951};
     TMainWindowRig rig(DeviceEmulator::Kind::Panel);
     QString section = QStringLiteral("[formACPs]\n");
     for (int n = 1; n <= 3; ++n)
@@ -736,47 +741,48 @@ TEST(LoopPageSettingsFile, HandWrittenThresholdsAreWrittenToThePanel)
 
     rig.Window().LoadSettingsFile(file);
     ConnectAndShow(rig);
-    const PanelState before = rig.Emulator().Panel();
-    const auto linesBefore = rig.LogLines().size();
     rig.Emulator().ClearLog();
     RunCommand(rig, &TformMain::tbtnWriteClick);
     const PanelState after = rig.Emulator().Panel();
     const std::vector<std::string> commands = rig.Emulator().Commands();
+    const QStringList lines = rig.LogLines();
     for (size_t n = 0; n < 3; ++n) {
-        // The panel refuses a code beyond its ADC's; the loop's thresholds after it are not sent.
-        bool stopped = false;
         for (size_t k = 0; k < 5; ++k) {
             const Threshold& t = loops[n][k];
             SCOPED_TRACE(t.text);
-            const std::string command = "t" + std::to_string(n) + std::to_string(k) + "=";
-            const auto sent = std::count_if(commands.begin(), commands.end(),
-                                            [&](const std::string& c) { return c.rfind(command, 0) == 0; });
-            const QStringList added = rig.LogLines().mid(linesBefore);
-            const QStringList named = added.filter(QStringLiteral("Шлейфы")).filter(QStringLiteral("«%1»").arg(QString::fromUtf8(t.text)));
-            if (stopped && t.kOhm >= 0) {
-                EXPECT_EQ(sent, 0);
-                EXPECT_EQ(after.thresholds[n][k], before.thresholds[n][k]);
-                EXPECT_EQ(added.filter(QStringLiteral("«%1").arg(QString::fromStdString(command))).filter(QStringLiteral("не отправлена")).size(), 1)
-                    << added.join(u'\n').toStdString();
-            } else if (t.kOhm < 0) {
-                EXPECT_EQ(sent, 0);
-                EXPECT_EQ(after.thresholds[n][k], before.thresholds[n][k]);
-                EXPECT_EQ(named.size(), 1) << added.join(u'\n').toStdString();
-            } else {
-                // c = 1983.7792 / (R + 0.7668), the nearest integer, in three hexadecimal digits.
-                const int code = static_cast<int>(std::nearbyint(1983.7792L / (t.kOhm + 0.7668L)));
-                EXPECT_EQ(std::count(commands.begin(), commands.end(), command + HexN(static_cast<uint32_t>(code), 3)), sent);
-                if (code <= 1023) {
-                    EXPECT_EQ(sent, 1);
-                    EXPECT_EQ(after.thresholds[n][k], code);
-                } else {
-                    EXPECT_GE(sent, 1);  // the panel refuses a code beyond its ADC's, and the command is tried again
-                    stopped = true;
-                }
-                EXPECT_TRUE(named.isEmpty() || *t.text == 0) << named.join(u'\n').toStdString();
-            }
+            const QString key = QLatin1String(kSecurityNames[k]) + QString::number(n + 1);
+            const QStringList named = lines.filter(QStringLiteral("by-hand.ini: %1 = «%2»").arg(key, QString::fromUtf8(t.text)));
+            // c = 1983.7792 / (R + 0.7668), the nearest integer; 1023 at most.
+            const int code = t.kOhm < 0 ? defaults[k]
+                                        : std::min(1023, static_cast<int>(std::nearbyint(1983.7792L / (t.kOhm + 0.7668L))));
+            const std::string command = "t" + std::to_string(n) + std::to_string(k) + "=" + HexN(static_cast<uint32_t>(code), 3);
+            EXPECT_EQ(std::count(commands.begin(), commands.end(), command), 1);
+            EXPECT_EQ(after.thresholds[n][k], code);
+            EXPECT_EQ(named.size(), t.kOhm < 0 ? 1 : 0) << lines.join(u'\n').toStdString();
         }
     }
+
+    // Texts put into the edits directly: one below the scale is named and not sent.
+    TformIncl* page = LoopPageOf(rig);
+    Edit(page, "etKZn1")->setText(QStringLiteral("1"));
+    Edit(page, "etZAMn1")->setText(QStringLiteral("0"));
+    Edit(page, "etRAZn1")->setText(QStringLiteral("1,17"));
+    rig.Emulator().ClearLog();
+    const auto linesBefore = rig.LogLines().size();
+    RunCommand(rig, &TformMain::tbtnWriteClick);
+    const std::vector<std::string> again = rig.Emulator().Commands();
+    for (const char* threshold : {"t00=", "t01="})
+        EXPECT_EQ(std::count_if(again.begin(), again.end(), [&](const std::string& c) { return c.rfind(threshold, 0) == 0; }), 0)
+            << threshold;
+    EXPECT_EQ(std::count(again.begin(), again.end(), "t04=3FF"), 1);
+    for (const char* what : {"порог 1 шлейфа АЦП 1", "порог 2 шлейфа АЦП 1"})
+        EXPECT_EQ(rig.LogLines().mid(linesBefore).filter(QStringLiteral("Не записано (страница «Шлейфы»): ") + QString::fromUtf8(what)).size(), 1)
+            << what;
+    for (const std::vector<std::string>* sent : {&commands, &again})
+        for (const std::string& c : *sent)
+            if (c.size() == 7 && c[0] == 't' && c[3] == '=') {
+                EXPECT_LE(std::stoi(c.substr(4), nullptr, 16), 1023) << c;
+            }
 }
 
 TEST(LoopPageLive, LevelsArriveOnTheShownPage)

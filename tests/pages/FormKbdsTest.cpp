@@ -550,13 +550,14 @@ TEST(KbdsPage, SettingsFileRoundTrip) {
     EXPECT_EQ(kbds.List(), QStringList(list.mid(0, 6)) << "0000");
 }
 
-// [KBDNUMS] from a settings file or from current.ini at start: an entry of four hexadecimal
-// digits is taken (in upper case), any other is dropped and named in the log pane, and the
-// count is that of the entries kept.
+// [KBDNUMS] from a settings file or from current.ini at start: the list is taken whole, each
+// entry of four hexadecimal digits in upper case, or not at all. One entry that is no network
+// number leaves the count and the list as the page showed them and is named in the log pane:
+// leaving it out alone would move the entries after it up, and a write would drop a panel.
 TEST(KbdsPage, EntriesFromAFileAreChecked) {
     const struct {
         QString value;
-        QString taken;  // empty: dropped
+        QString taken;  // empty: no network number
     } entries[] = {
         {"0001", "0001"},
         {"zz", {}},
@@ -575,10 +576,12 @@ TEST(KbdsPage, EntriesFromAFileAreChecked) {
     QStringList kept;
     QStringList dropped;
     for (const auto& e : entries) (e.taken.isEmpty() ? dropped : kept) << (e.taken.isEmpty() ? e.value : e.taken);
-    auto writeEntries = [&](TIniFile& ini, const QString& count) {
+    // The list of the file: every entry, or only those that are network numbers.
+    auto writeEntries = [&](TIniFile& ini, const QString& count, bool onlyNumbers = false) {
         ini.WriteString(QStringLiteral("formKbds"), QStringLiteral("etKBSNum"), count);
         int row = 0;
-        for (const auto& e : entries) ini.WriteString(QStringLiteral("KBDNUMS"), QString::number(++row), e.value);
+        for (const auto& e : entries)
+            if (!onlyNumbers || !e.taken.isEmpty()) ini.WriteString(QStringLiteral("KBDNUMS"), QString::number(++row), e.value);
     };
     // The log pane's lines that quote a value.
     auto linesNaming = [](TMainWindowRig& rig, const QString& value) {
@@ -590,7 +593,10 @@ TEST(KbdsPage, EntriesFromAFileAreChecked) {
         SCOPED_TRACE(atStart ? "current.ini" : "settings file");
         TMainWindowRig rig(DeviceEmulator::Kind::Module, false);
         QString file = rig.Folder() + QStringLiteral("settings.ini");
-        if (atStart) {
+        if (!atStart) {
+            // The page's own list, which a file with a bad entry leaves as it is.
+            TKbdsDriver(rig.Window()).SetList({"0B01", "0B02"});
+        } else {
             rig.Window().close();
             file = rig.Folder() + QStringLiteral("current.ini");
         }
@@ -604,8 +610,9 @@ TEST(KbdsPage, EntriesFromAFileAreChecked) {
         else
             rig.Window().LoadSettingsFile(file);
         TKbdsDriver kbds(rig.Window());
-        EXPECT_EQ(kbds.CountText(), QString::number(kept.size()));
-        EXPECT_EQ(kbds.List(), kept);
+        const QStringList before = atStart ? QStringList{} : QStringList{"0B01", "0B02"};
+        EXPECT_EQ(kbds.CountText(), QString::number(before.size()));
+        EXPECT_EQ(kbds.List(), before);
         EXPECT_TRUE(WaitUntil([&] { return !linesNaming(rig, dropped.back()).isEmpty(); }, 5s));
         for (const QString& value : dropped) {
             const QStringList lines = linesNaming(rig, value);
@@ -617,6 +624,22 @@ TEST(KbdsPage, EntriesFromAFileAreChecked) {
                 EXPECT_TRUE(linesNaming(rig, e.value).isEmpty()) << e.value.toStdString();
             }
         }
+
+        // A list of network numbers only is taken whole.
+        if (atStart) rig.Window().close();
+        {
+            TIniFile ini(file);
+            ini.EraseSection(QStringLiteral("KBDNUMS"));
+            writeEntries(ini, QString::number(kept.size()), true);
+            ASSERT_TRUE(ini.UpdateFile());
+        }
+        if (atStart)
+            rig.Restart();
+        else
+            rig.Window().LoadSettingsFile(file);
+        TKbdsDriver again(rig.Window());
+        EXPECT_EQ(again.CountText(), QString::number(kept.size()));
+        EXPECT_EQ(again.List(), kept);
     }
 
     // A count that is no number: nothing is an entry, the count shows 0 and the log pane says why.

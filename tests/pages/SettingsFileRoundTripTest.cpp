@@ -8,7 +8,10 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QRadioButton>
+#include <QTimer>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
@@ -68,7 +71,9 @@ TEST(SettingsFile, EveryPageRoundTrips) {
     EXPECT_EQ(snapshot(w), saved);
 }
 
-TEST(SettingsFile, CorruptOrBinaryFileLoadsAsOneWithoutSections) {
+// A file that is not even text is no settings file: it is refused whole with a message, and no
+// page changes. One that lacks some pages' sections gives those pages their load fallbacks.
+TEST(SettingsFile, BinaryFileIsRefusedAndOneLackingSectionsGivesTheirPagesTheFallbacks) {
     TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
     TformMain& w = rig.Window();
     // The first start read no current.ini: every page holds its load fallbacks (edits their
@@ -77,6 +82,8 @@ TEST(SettingsFile, CorruptOrBinaryFileLoadsAsOneWithoutSections) {
     const auto fallbacks = snapshot(w, false);
     for (QObject* p : w.Pages())
         for (QWidget* control : static_cast<TformIncl*>(p)->Controls()) change(control);
+    const auto changed = snapshot(w, false);
+    ASSERT_NE(changed, fallbacks);
 
     const QString file = rig.Folder() + "binary.ini";
     {
@@ -84,7 +91,29 @@ TEST(SettingsFile, CorruptOrBinaryFileLoadsAsOneWithoutSections) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray("\x00\x01[formCommon]\x00etObjN=7777\xff\xfe", 26));
     }
-    w.LoadSettingsFile(file);
-    // Every page took its fallbacks, as for a file without the page's section.
-    EXPECT_EQ(snapshot(w, false), fallbacks);
+    QString message;
+    QPointer<QTimer> answer = AnswerNextModal("QMessageBox", [&message](QWidget* box) {
+        message = static_cast<QMessageBox*>(box)->text();
+        static_cast<QMessageBox*>(box)->accept();
+    });
+    EXPECT_FALSE(w.LoadSettingsFile(file));
+    delete answer.data();
+    EXPECT_EQ(snapshot(w, false), changed);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Не удалось прочитать файл настроек ")) && message.contains(QStringLiteral("binary.ini")) &&
+                message.endsWith(QStringLiteral("Настройки на страницах не изменены.")))
+        << message.toStdString();
+
+    // Only the general page's section: the other pages take their fallbacks.
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[formCommon]\netObjN=7777\n");
+    }
+    EXPECT_TRUE(w.LoadSettingsFile(file));
+    const auto loaded = snapshot(w, false);
+    EXPECT_EQ(loaded.at("formCommon.etObjN"), "text:7777");
+    for (const auto& [name, value] : loaded)
+        if (name.rfind("formCommon.", 0) != 0) {
+            EXPECT_EQ(value, fallbacks.at(name)) << name;
+        }
 }

@@ -42,6 +42,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -49,6 +50,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <limits>
 #include <optional>
@@ -608,6 +610,87 @@ TEST(MainWindow, SettingsFileThatCannotBeReadWholeIsLeftAsItIs) {
             << text.toStdString();
         EXPECT_TRUE(leftoverWrites(rig.Folder()).isEmpty());
     }
+}
+
+// A current.ini the program cannot read whole: the log pane says so at start, with why and
+// where the file went; its bytes are kept beside it under that name, and the values of the run
+// are written to a new current.ini at the end and come back at the next start.
+TEST(MainWindow, UnreadableCurrentIniIsSaidAtStartAndKept) {
+    const QByteArray own("[Update]\r\nUpdatePanelVersion=phrase\r\n[Connect]\r\nComPort=/dev/ttyUSB7\r\n"
+                         "[formCommon]\r\netObjN=1234\r\n");
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"UTF-16 with a byte-order mark", utf16.encode(QString::fromLatin1(own))},
+        {"one NUL byte", own.left(own.indexOf('=')) + QByteArray(1, '\0') + own.mid(own.indexOf('='))},
+        {"larger than the program reads", own + QByteArray(TIniFile::MaxFileSize, ';')},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+        rig.Window().close();
+        const QString current = rig.Folder() + "current.ini";
+        {
+            QFile f(current);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(bytes), bytes.size());
+        }
+        rig.Restart();
+        const auto said = [&] { return rig.LogLines().filter(QStringLiteral("Не удалось прочитать файл настроек current.ini: ")); };
+        ASSERT_TRUE(WaitUntil([&] { return said().size() == 1; }, 5s)) << rig.LogLines().join(u'\n').toStdString();
+        const QString line = said().front();
+        const QRegularExpressionMatch movedTo =
+            QRegularExpression(QStringLiteral("перенесён без изменений в (current\\.ini\\.[^;]+);")).match(line);
+        ASSERT_TRUE(movedTo.hasMatch()) << line.toStdString();
+        const QString kept = rig.Folder() + movedTo.captured(1);
+        EXPECT_TRUE(fileBytes(kept) == bytes);
+        // The page shows its fallback, and what the user sets now is kept for the next start.
+        auto* objN = rig.Window().PageByName("formCommon")->FindControl("etObjN");
+        EXPECT_EQ(objN->property("text").toString(), "0050");
+        objN->setProperty("text", QStringLiteral("00A7"));
+        rig.Window().close();
+        EXPECT_TRUE(fileBytes(kept) == bytes);
+        rig.Restart();
+        EXPECT_EQ(rig.Window().PageByName("formCommon")->FindControl("etObjN")->property("text").toString(), "00A7");
+        EXPECT_TRUE(rig.LogLines().filter(QStringLiteral("current.ini")).isEmpty()) << rig.LogLines().join(u'\n').toStdString();
+        EXPECT_TRUE(fileBytes(kept) == bytes);
+    }
+}
+
+// A named pipe chosen as a settings file is neither opened nor replaced: saving and loading are
+// refused at once with a message, and nothing waits for a writer.
+TEST(MainWindow, SettingsFileThatIsANamedPipeIsRefusedAtOnce) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    const QString pipe = rig.Folder() + "pipe.ini";
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // Should a reader wait for a writer, one comes after 5 s, so that the test ends and fails.
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(10ms);
+        for (int i = 0; i < 20 && !done; ++i) {
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "load");
+        QString text;
+        QPointer<QTimer> answer = AnswerNextModal("QMessageBox", [&text](QWidget* w) {
+            auto* box = static_cast<QMessageBox*>(w);
+            text = box->text();
+            box->accept();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(save ? rig.Window().SaveSettingsFile(pipe) : rig.Window().LoadSettingsFile(pipe));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+        delete answer.data();
+        EXPECT_TRUE(text.contains(QStringLiteral("pipe.ini")) && text.contains(QStringLiteral("именованный канал"))) << text.toStdString();
+        struct stat st {};
+        ASSERT_EQ(stat(QFile::encodeName(pipe).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
+    done = true;
+    writer.join();
 }
 
 TEST(MainWindow, AboutWindowOpensOnce) {

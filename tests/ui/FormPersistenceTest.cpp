@@ -43,6 +43,7 @@ public:
         cmG = combo("cmG", "zzz", {"a", "b"});
         lbH = AddControl(named(new QLabel(QStringLiteral("label"), Content()), "lbH", "other"));
         BuildNameIndex();
+        SetLogLine([this](const QString& text) { lines << text; });
         log.clear();
     }
 
@@ -98,6 +99,7 @@ public:
     QComboBox* cmG;
     QLabel* lbH;
     QStringList log;
+    QStringList lines;  // the page's lines for the log pane
 };
 
 class FormPersistenceTest : public ::testing::Test {
@@ -208,8 +210,16 @@ INSTANTIATE_TEST_SUITE_P(
                  [](TestPage& p) { EXPECT_EQ(p.seC->value(), 17); }},
         LoadCase{"SpinNoNumberUnchanged", "[formTest]\nseC=abc\n",
                  [](TestPage& p) { EXPECT_EQ(p.seC->value(), 7); }},
-        LoadCase{"CheckTrueTextIsNoInteger", "[formTest]\ncbD=true\n",
-                 [](TestPage& p) { EXPECT_FALSE(p.cbD->isChecked()); }},
+        // A check box's or a list's stored value that is no integer is no state it was saved
+        // in: the control keeps its own, and the log line names the key.
+        LoadCase{"CheckTrueTextIsNoIntegerAndKeepsItsState", "[formTest]\ncbD=true\ncbE=\n",
+                 [](TestPage& p) {
+                     EXPECT_TRUE(p.cbD->isChecked());
+                     EXPECT_TRUE(p.cbE->isChecked());
+                     ASSERT_EQ(p.lines.size(), 2) << p.lines.join(u'\n').toStdString();
+                     EXPECT_TRUE(p.lines[0].contains(QStringLiteral("cbD = «true»"))) << p.lines[0].toStdString();
+                     EXPECT_TRUE(p.lines[1].contains(QStringLiteral("cbE = «»"))) << p.lines[1].toStdString();
+                 }},
         LoadCase{"CheckTwoIsChecked", "[formTest]\ncbD=2\n",
                  [](TestPage& p) { EXPECT_TRUE(p.cbD->isChecked()); }},
         LoadCase{"CheckHexIsChecked", "[formTest]\ncbD=0x1\n",
@@ -239,8 +249,14 @@ INSTANTIATE_TEST_SUITE_P(
                  [](TestPage& p) { EXPECT_EQ(p.cmF->currentIndex(), 2); }},
         LoadCase{"ComboValue", "[formTest]\ncmF=$2\n",
                  [](TestPage& p) { EXPECT_EQ(p.cmF->currentIndex(), 2); }},
-        LoadCase{"ComboNoIntegerCountsAsAbsent", "[formTest]\ncmF=x\n",
-                 [](TestPage& p) { EXPECT_EQ(p.cmF->currentIndex(), 0); }},
+        LoadCase{"ComboNoIntegerKeepsItsItem", "[formTest]\ncmF=x\ncmG=2147483648\n",
+                 [](TestPage& p) {
+                     EXPECT_EQ(p.cmF->currentIndex(), 2);
+                     EXPECT_EQ(p.cmG->currentIndex(), 1);
+                     ASSERT_EQ(p.lines.size(), 2) << p.lines.join(u'\n').toStdString();
+                     EXPECT_TRUE(p.lines[0].contains(QStringLiteral("cmF = «x»"))) << p.lines[0].toStdString();
+                     EXPECT_TRUE(p.lines[1].contains(QStringLiteral("cmG = «2147483648»"))) << p.lines[1].toStdString();
+                 }},
         LoadCase{"NamesIgnoreLetterCase", "[FORMTEST]\nETA=9\nCBD=1\nCMF=1\n",
                  [](TestPage& p) {
                      EXPECT_EQ(p.etA->text(), "9");

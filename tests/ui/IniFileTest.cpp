@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <future>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -69,6 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"KeyBeforeAnySectionDropped", "k=v\n[A]\n", "A", "k", false, ""},
         ReadCase{"LineWithoutEqualsSkipped", "[A]\nnoequals\nk=1\n", "A", "k", true, "1"},
         ReadCase{"CrLfLines", "[A]\r\nk=v\r\n\r\n", "A", "k", true, "v"},
+        // Lines ended by CR alone, or by all three kinds in one file.
+        ReadCase{"CrLines", "[A]\rj=1\r\r[B]\rk=v\r", "B", "k", true, "v"},
+        ReadCase{"MixedLineEnds", "[A]\r\nj=1\n[B]\rm=2\r\n[C]\nk=v\rz=3", "C", "z", true, "3"},
         ReadCase{"KeyOfOtherSection", "[A]\nk=1\n[B]\nm=2\n", "A", "m", false, ""},
         ReadCase{"RepeatedSectionMerges", "[A]\nk=1\n[B]\n[a]\nm=2\n", "A", "m", true, "2"},
         ReadCase{"FirstOfRepeatedKeysCounts", "[A]\nk=1\nk=2\n", "A", "k", true, "1"},
@@ -292,6 +297,65 @@ TEST_F(IniFileDiskTest, CorruptOrBinaryFileLoadsWithoutSections)
     const TIniFile bom(path("bom.ini"));
     EXPECT_TRUE(bom.ReadWhole());
     EXPECT_EQ(bom.ReadString("formCommon", "etObjN", {}), "0001");
+}
+
+// A file whose lines end in CR alone (as older Mac editors write them) is read, so a save over
+// it keeps the sections the user put there.
+TEST_F(IniFileDiskTest, CrLineEndsAreReadAndASaveKeepsTheSections)
+{
+    const QString file = path("settings.ini");
+    writeFile(file, "[Mine]\rkeep=yes\r\r[formCommon]\retObjN=0001\r");
+    TIniFile ini(file);
+    EXPECT_EQ(ini.Sections(), (QStringList{"Mine", "formCommon"}));
+    EXPECT_EQ(ini.ReadString("formCommon", "etObjN", {}), "0001");
+    ini.WriteString("formCommon", "etObjN", "0042");
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(readFile(file), QByteArray("[Mine]\nkeep=yes\n\n[formCommon]\netObjN=0042\n\n"));
+}
+
+// A file the program did not read whole is never replaced by what it holds in its place.
+TEST_F(IniFileDiskTest, FileNotReadWholeIsNeverWritten)
+{
+    const QString file = path("user.ini");
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const QByteArray bytes = utf16.encode(QStringLiteral("[Mine]\r\nkeep=yes\r\n"));
+    writeFile(file, bytes);
+    TIniFile ini(file);
+    ASSERT_FALSE(ini.ReadWhole());
+    ini.WriteString("formCommon", "etObjN", "0042");
+    EXPECT_FALSE(ini.UpdateFile());
+    EXPECT_TRUE(ini.ErrorString().contains(ini.ReadError())) << ini.ErrorString().toStdString();
+    EXPECT_TRUE(readFile(file) == bytes);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"user.ini"});
+}
+
+// A named pipe is not opened, so nothing waits for a writer, and not replaced: the program reads
+// only regular files.
+TEST_F(IniFileDiskTest, NamedPipeIsRefusedWithoutWaiting)
+{
+    const QString file = path("pipe.ini");
+    ASSERT_EQ(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    auto reading = std::async(std::launch::async, [&] {
+        TIniFile ini(file);
+        return std::make_pair(ini.ReadWhole(), ini.ReadError());
+    });
+    if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // A reader waits for a writer: give it one so that the test ends.
+        const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        reading.wait();
+        FAIL() << "opening the pipe waited for a writer";
+    }
+    const auto [whole, why] = reading.get();
+    EXPECT_FALSE(whole);
+    EXPECT_TRUE(why.contains(QStringLiteral("именованный канал"))) << why.toStdString();
+    TIniFile ini(file);
+    ini.WriteString("A", "k", "v");
+    EXPECT_FALSE(ini.UpdateFile());
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(IniFileDiskTest, WriteIntoMissingFolderFails)
