@@ -209,6 +209,8 @@ void TformKbds::LoadFromIni(TIniFile& ini) {
                                   : etKBSNum->property("hint").toString();
     int count = 0;
     if (!DecimalCount(countText, count) || count < 0 || count > MaxEntries || countText.size() > etKBSNum->maxLength()) {
+        KeepAsBeforeLoad(etKBSNum);
+        KeepAsBeforeLoad(SG);
         ReportRefused(ini, QStringLiteral("количество Торвикс %1 не загружено: нужно число от 0 до %2; количество и номера "
                                           "на странице оставлены без изменений")
                                .arg(QuotedValue(countText), QString::number(MaxEntries)));
@@ -229,6 +231,8 @@ void TformKbds::LoadFromIni(TIniFile& ini) {
             refused << QStringLiteral("строка %1 %2").arg(QString::number(r), QuotedValue(text));
     }
     if (!refused.isEmpty()) {
+        KeepAsBeforeLoad(etKBSNum);
+        KeepAsBeforeLoad(SG);
         ReportRefused(ini, QStringLiteral("номера Торвикс не загружены: нужны четыре шестнадцатеричные цифры, а в файле "
                                           "%1 (строк с ошибкой: %2); количество и номера на странице оставлены без изменений")
                                .arg(refused.join(QStringLiteral(", ")), QString::number(refused.size())));

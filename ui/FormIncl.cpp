@@ -239,9 +239,22 @@ void TformIncl::ResetChangeMarks()
 
 void TformIncl::LoadFromIni(TIniFile& ini)
 {
+    marksBeforeLoad_.clear();
+    for (QWidget* w : marked_.keys())
+        marksBeforeLoad_.insert(w, NotReadValuesOf(w));
+    clearedBeforeLoad_ = std::exchange(clearedByRead_, {});
     ClearNotReadMarks();
-    clearedByRead_.clear();
     LoadFormFromIni(ini, *this);
+}
+
+void TformIncl::KeepAsBeforeLoad(QWidget* control)
+{
+    if (!control)
+        return;
+    if (const auto marks = marksBeforeLoad_.constFind(control); marks != marksBeforeLoad_.cend())
+        setNotRead(control, *marks);
+    if (const auto cleared = clearedBeforeLoad_.constFind(control); cleared != clearedBeforeLoad_.cend())
+        clearedByRead_.insert(control, *cleared);
 }
 
 void TformIncl::SaveToIni(TIniFile& ini)

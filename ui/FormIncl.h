@@ -104,6 +104,9 @@ public:
     void LogLine(const QString& text) const;
     // Says in the log pane that a value of `ini` was not taken: the file's name, then `text`.
     void ReportRefused(const TIniFile& ini, const QString& text) const;
+    // A load from a file did not take the control's value: it keeps what it showed, and so it
+    // keeps the marks it had before the load, and a value only a read's clearing left stays one.
+    void KeepAsBeforeLoad(QWidget* control);
 
 private:
     QScrollArea* scrollBox_;
@@ -129,6 +132,10 @@ private:
         QString StyleSheet;
     };
     QHash<QWidget*, TMarked> marked_;
+    // The marks and the clearing of each control as they stood when the last load from a file
+    // began, for the controls the load does not take a value for.
+    QHash<QWidget*, QStringList> marksBeforeLoad_;
+    QHash<QWidget*, TCleared> clearedBeforeLoad_;
     // The marked controls whose marks are all of values the read got but the rules would have
     // changed (MarkNotRead with `ruled`): nothing puts them back.
     QSet<QWidget*> ruled_;

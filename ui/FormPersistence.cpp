@@ -108,10 +108,11 @@ bool isFourDigits(const QString& text)
 }
 
 // Says in the log pane that the stored value of a control was not taken, and why; the control
-// keeps what it showed.
-void reportRefused(const TIniFile& ini, const TformIncl& form, const QWidget* w, const QString& value,
-                   const QString& why)
+// keeps what it showed, and what it showed stays as it was: a value a read could not get stays
+// marked.
+void reportRefused(const TIniFile& ini, TformIncl& form, QWidget* w, const QString& value, const QString& why)
 {
+    form.KeepAsBeforeLoad(w);
     form.ReportRefused(ini, QStringLiteral("%1 = %2 не загружено (страница «%3»): %4; значение на странице оставлено без изменений")
                                 .arg(w->objectName(), QuotedValue(value), PageCaption(form.objectName()), why));
 }
@@ -156,14 +157,19 @@ void loadMaskedEdit(const TIniFile& ini, const QString& section, TformIncl& form
     if (name.isEmpty()) {
         if (stored)
             LoadStoredText(ini, form, edit, text);  // not "1234" cut to three digits, nor letters dropped
+        else
+            form.KeepAsBeforeLoad(edit);  // without its key a masked edit keeps what it showed
         return;
     }
-    if (!ini.ValueExists(section, edit->objectName()))
+    if (!ini.ValueExists(section, edit->objectName())) {
+        form.KeepAsBeforeLoad(edit);
         return;
+    }
     if (stored && isFourDigits(text)) {
         edit->setText(text);
         return;
     }
+    form.KeepAsBeforeLoad(edit);
     form.LogLine(QStringLiteral("Не загружено (страница «%1»): %2 — значение в файле не принято (нужны четыре цифры), поле оставлено без изменений")
                      .arg(PageCaption(form.objectName()), name));
 }
@@ -280,6 +286,8 @@ void LoadFormFromIni(const TIniFile& ini, TformIncl& form)
         case Kind::SpinEdit:
             if (storedText(ini, section, w, text) && !text.isEmpty())
                 setSpinText(static_cast<QSpinBox*>(w), text);
+            else
+                form.KeepAsBeforeLoad(w);  // it keeps what it showed
             break;
         case Kind::CheckBox:
             // A stored value is an integer, 0 for unchecked; any other text ("true", "0x", an

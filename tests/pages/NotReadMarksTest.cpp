@@ -127,6 +127,39 @@ TEST(NotReadMark, GoesWithTheUsersValueAFileTheDefaultsOrALaterRead) {
     EXPECT_EQ(code->text(), "5555");
 }
 
+// A settings file whose value for the refused code the field cannot hold leaves the field as it
+// was: it stays marked, and the write still leaves the code out. The other values of the page
+// are the file's.
+TEST(NotReadMark, StaysWhereAFileValueIsRefused) {
+    TPanelPages d(true, "VER Torvix 000.039");
+    d.Emu().UpdatePanel([](PanelState& s) { s.programmingCode = "1234"; });
+    TformIncl* codes = d.Window().PageByName(QStringLiteral("formCodes"));
+    QLineEdit* code = Ctl<QLineEdit>(codes, QStringLiteral("meMCode"));
+    d.Emu().SetReply("kB", "+0001:ERR\r\n");
+    d.Run(&TformMain::tbtnReadAllClick);
+    d.Emu().ClearReply("kB");
+    ASSERT_TRUE(Marked(code));
+
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/settings.ini");
+    ASSERT_TRUE(d.Window().SaveSettingsFile(file));
+    {
+        TIniFile ini(file);
+        ini.WriteString(QStringLiteral("formCodes"), QStringLiteral("meMCode"), QStringLiteral("12x4"));
+        ini.WriteString(QStringLiteral("formCodes"), QStringLiteral("etCode2"), QStringLiteral("4444"));
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    const QString shown = code->text();
+    d.Window().LoadSettingsFile(file);
+    EXPECT_EQ(code->text(), shown);
+    EXPECT_TRUE(Marked(code));
+    EXPECT_EQ(Ctl<QLineEdit>(codes, QStringLiteral("etCode2"))->text(), "4444");
+    d.Run(&TformMain::tbtnWriteAllClick);
+    EXPECT_TRUE(d.CommandsStarting("kB=").empty());
+    EXPECT_EQ(d.Emu().Panel().programmingCode, "1234");
+    EXPECT_TRUE(LogHolds(d.Rig(), QStringLiteral("Не записано (страница «Коды»): код для программирования — значение не прочитано")));
+}
+
 // A write the device does not take is told: a refusal and a command left unanswered each name
 // their command, and the write ends with their number.
 TEST(RefusedWrite, EachCommandNotTakenIsNamedAndCounted) {
