@@ -722,13 +722,16 @@ TEST(ComPortWorkerLateAnswer, DrainCostsNothingOnAHealthyLineAndIsBounded) {
 // transaction's tries come as far apart as its requests (about 565 ms): however late, up to
 // 2 s, no answer reaches a different request. Each pair is a query whose tries give up before
 // their answers come, then another query of the same device; the second gets its own answer or
-// none. A lateness between the answers' spacing and twice that used to slip one through.
+// none. A lateness between the answers' spacing and twice that used to slip one through. Each
+// lateness puts the first answer in the middle of a try's wait (the second's, the third's, or
+// past the last), not where the next try drops what has come before its request: there a busy
+// machine would decide whether the answer is taken.
 TEST(ComPortWorkerLateAnswer, EvenlyLateAnswersNeverReachTheNextRequest) {
     struct Run {
         int lateMs;
         std::vector<std::pair<bool, std::string>> results;  // per request after the first
     };
-    std::vector<Run> runs{{600, {}}, {1200, {}}, {2000, {}}};
+    std::vector<Run> runs{{900, {}}, {1500, {}}, {2000, {}}};
     const std::vector<std::pair<std::string, std::string>> requests{{"+0001k\r", "+0001:7OK"},
                                                                     {"+0001v\r", "+0001:VER"}};
     // The three lines run side by side: each takes seconds of waiting and next to no work.
@@ -762,7 +765,7 @@ TEST(ComPortWorkerLateAnswer, EvenlyLateAnswersNeverReachTheNextRequest) {
                 EXPECT_EQ(answer.rfind(requests[i].second, 0), 0u) << requests[i].first << " took " << answer;
             }
             // An answer within the tries' reach is taken; 2 s is past it.
-            EXPECT_EQ(ok, run.lateMs <= 1200) << requests[i].first;
+            EXPECT_EQ(ok, run.lateMs <= 1500) << requests[i].first;
         }
     }
 }
