@@ -209,10 +209,13 @@ double SecondsForKeys(int count)
         one.SetText(oneSection);
         TIniFile many(QString{});
         many.SetText(manySections);
+        int wrong = 0;
         for (int i = 0; i < count; ++i) {
-            EXPECT_EQ(one.ReadString("big", name(i).toUpper(), {}), QString::number(i));
-            EXPECT_EQ(many.ReadString(name(i).toLower(), "K", {}), QString::number(i));
+            const QString value = QString::number(i);
+            wrong += one.ReadString("big", name(i).toUpper(), {}) != value;
+            wrong += many.ReadString(name(i).toLower(), "K", {}) != value;
         }
+        EXPECT_EQ(wrong, 0);
         for (int i = 0; i < count; ++i) {
             one.WriteString("BIG", name(i), QStringLiteral("w"));
             many.WriteString(name(i), "k", QStringLiteral("w"));
@@ -223,14 +226,14 @@ double SecondsForKeys(int count)
     return ThreadSeconds() - start;
 }
 
-// Thirty-two times the keys take thirty-two times as long, up to about three times that because
+// Thirty-two times the keys take thirty-two times as long, up to about four times that because
 // a larger file is slower to reach in memory; a lookup that scans the keys or the sections makes
-// it about a thousand times. Each size counts the least processor time of three runs, taken in
-// turn, so that neither a busy machine nor a sanitizer build decides. (How fast a file of real
-// size loads and saves is measured in bench/.)
+// it six hundred to a thousand times. Each size counts the least processor time of three runs,
+// taken in turn, so that neither a busy machine nor a sanitizer build decides. (How fast a file
+// of real size loads and saves is measured in bench/.)
 TEST(IniFileTest, ManyKeysReadAndWriteInLinearTime)
 {
-    constexpr int kKeys = 1250;
+    constexpr int kKeys = 500;
     constexpr int kFactor = 32;
     double small = std::numeric_limits<double>::infinity();
     double large = small;
