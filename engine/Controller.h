@@ -5,10 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -174,6 +176,18 @@ public:
     // A value a writer left out and reported in a line of its own: it counts towards the number
     // of values not written that ends a write or write-all.
     void CountNotWritten() { ++notWritten_; }
+    // Runs `send`, which sends the commands of one value as one run (a loop's thresholds): each
+    // command the device does not take or the run leaves unsent is named in a line of its own,
+    // but the value counts once towards the number of values not written, as it does when the
+    // write stops before the run.
+    void SendAsOneValue(const std::function<void()>& send) {
+        struct TOnce {
+            int& count;
+            const int before;
+            ~TOnce() { count = std::min(count, before + 1); }
+        } once{notWritten_, notWritten_};
+        send();
+    }
     // Ends a page writer here: the page routines' guard puts one line in the log pane saying
     // why; what the writer sent before stays sent.
     [[noreturn]] void StopWrite(QObject* page, const QString& why);

@@ -115,7 +115,7 @@ void TController::WriteACPs()
             }
             codes[i] = *code;
         }
-        Dev->WriteLoopThresholds(static_cast<uint8_t>(n), codes, send);
+        SendAsOneValue([&] { Dev->WriteLoopThresholds(static_cast<uint8_t>(n), codes, send); });
         report.Done(item);
     }
 

@@ -3,6 +3,7 @@
 
 #include "engine/EngineHost.h"
 #include "engine/OutArray.h"
+#include "engine/PagePlans.h"
 #include "engine/ReadReport.h"
 #include "engine/UiCalls.h"
 #include "link/ContactID.h"
@@ -64,7 +65,7 @@ void TController::ReadHistoryFirst() {
     ClearHistoryCache();
     ForwardPaging = true;
     TReadReport report(*this, host_->Page(QStringLiteral("FormHistory")));
-    const int pointerItem = report.Plan(QStringLiteral("указатель истории"));
+    const int pointerItem = PlanHistory(report);
     uint16_t pointer = 0;
     if (!report.Result(pointerItem, Dev->ReadHistoryPointer(pointer))) return;
     HistoryPointer = pointer;

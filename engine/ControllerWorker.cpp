@@ -93,6 +93,7 @@ const TRoutineRow* RoutineRow(TPageRoutine routine) {
          [](const TController& c, TValueReport& r, bool) { PlanLoops(c, r); }},
         {&TController::ReadKbds, &TController::WriteKbds, "formKbds",
          [](const TController& c, TValueReport& r, bool) { PlanKbds(c, r); }},
+        {&TController::ReadHistoryFirst, nullptr, "FormHistory", [](const TController&, TValueReport& r, bool) { PlanHistory(r); }},
     };
     for (const TRoutineRow& row : rows)
         if (routine == row.Read || routine == row.Write) return &row;

@@ -156,3 +156,5 @@ TKbdsPlan PlanKbds(const TController& c, TValueReport& report) {
             report.Plan(QStringLiteral("код тревоги при пропадании связи с панелью"), PlanControls::LinkLossCode());
     return plan;
 }
+
+int PlanHistory(TValueReport& report) { return report.Plan(QStringLiteral("указатель истории")); }

@@ -69,6 +69,10 @@ struct TKbdsPlan {
 };
 TKbdsPlan PlanKbds(const TController& c, TValueReport& report);
 
+// The module's history page: the device's history pointer, which its read asks for first. (The
+// records of the page it then shows are no settings and are not counted.)
+int PlanHistory(TValueReport& report);
+
 // --- the controls of single values, for the writers ---------------------------------------
 namespace PlanControls {
 QStringList Speed();

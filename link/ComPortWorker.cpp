@@ -17,9 +17,6 @@ bool ContainsNoCase(const std::string& text, const std::string& upperNeedle) {
     return UpperAscii(text).find(upperNeedle) != std::string::npos;
 }
 
-// Signed milliseconds from `now` to `then` on the wrapping clock (negative once passed).
-int64_t MsUntil(uint32_t then, uint32_t now) { return static_cast<int32_t>(then - now); }
-
 }  // namespace
 
 // The port's own line control: RTS through the component's modem-control call, the request
@@ -47,7 +44,7 @@ private:
 };
 
 TComPortWorker::TComPortWorker(const std::string& portName, int highSpeed, TLogWriter* log)
-    : log_(log), portLine_(std::make_unique<PortLine>(*this)), line_(portLine_.get()) {
+    : log_(log), clock_(MsClock), portLine_(std::make_unique<PortLine>(*this)), line_(portLine_.get()) {
     port_.SetDeviceName(portName);
     port_.SetBaudRate(highSpeed != 0 ? TBaudRate::br115200 : TBaudRate::br19200);
     port_.DataControl().SetDataBits(TDataBits::db8);
@@ -64,6 +61,8 @@ TComPortWorker::TComPortWorker(const std::string& portName, int highSpeed, TLogW
 TComPortWorker::~TComPortWorker() = default;
 
 void TComPortWorker::SetLineControl(ILineControl* line) { line_ = line ? line : portLine_.get(); }
+
+void TComPortWorker::SetClock(std::function<uint32_t()> clock) { clock_ = clock ? std::move(clock) : MsClock; }
 
 void TComPortWorker::ClosePortIfOpen() {
     if (port_.Opened()) port_.Close();
@@ -86,8 +85,7 @@ TOwedAnswers TComPortWorker::HandOver() const {
     owed.lastRequestAt = lastRequestAt_;
     owed.lastAnswerAt = lastAnswerAt_;
     owed.hideKey = settleHideKey_;
-    owed.lostBy = std::chrono::steady_clock::now() +
-                  std::chrono::milliseconds(std::max<int64_t>(0, MsUntil(lostAt(), MsClock())));
+    owed.lostBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(0, untilLost(now())));
     return owed;
 }
 
@@ -150,7 +148,7 @@ bool TComPortWorker::SendReceive(const std::string& command, std::string& answer
         answer.clear();
 
         SendCommand(command);
-        lastRequestAt_ = MsClock();
+        lastRequestAt_ = now();
         // The answers owed from here on come after this request: an answer before it, or none
         // in the worker's life (time 0, which the wrapping clock may take for one far ahead),
         // must not set when they are taken as lost.
@@ -179,20 +177,25 @@ void TComPortWorker::hear(const std::string& bytes) {
     const int answers = counter_.Hear(bytes);
     if (answers == 0) return;
     owed_ = std::max(0, owed_ - answers);
-    lastAnswerAt_ = MsClock();
+    lastAnswerAt_ = now();
 }
 
-uint32_t TComPortWorker::lostAt() const {
+int64_t TComPortWorker::untilLost(uint32_t now) const {
+    // The times since the last request and the last answer are taken as unsigned differences of
+    // the wrapping clock: a line idle for more than half its range (24.9 days) is long idle, not
+    // one whose request lies ahead. (After a whole range, 49.7 days, the clock cannot tell; the
+    // wait is then at most the time an answer may still come.)
     const int64_t afterRequest = std::max<int64_t>(LateAnswerMs, int64_t{lastTimeoutMs_} + LateAfterTimeoutMs);
-    const uint32_t byRequest = lastRequestAt_ + static_cast<uint32_t>(afterRequest);
-    const uint32_t byAnswer = lastAnswerAt_ + static_cast<uint32_t>(LateAnswerMs);
-    return MsUntil(byAnswer, byRequest) > 0 ? byAnswer : byRequest;
+    const int64_t byRequest = afterRequest - int64_t{MsElapsed(lastRequestAt_, now)};
+    const int64_t byAnswer = int64_t{LateAnswerMs} - int64_t{MsElapsed(lastAnswerAt_, now)};
+    return std::max(byRequest, byAnswer);
 }
 
 bool TComPortWorker::awaitOwed(std::string& discarded) {
     // Keeps the end of what a babbling line delivers for the log line.
     constexpr size_t kKeep = 4096;
-    uint32_t heardAt = MsClock() - static_cast<uint32_t>(QuietGapMs);
+    const uint32_t start = now();
+    uint32_t heardAt = start - static_cast<uint32_t>(QuietGapMs);
     for (;;) {
         if (stopped() || !port_.Opened()) return false;
         std::string chunk;
@@ -201,19 +204,22 @@ bool TComPortWorker::awaitOwed(std::string& discarded) {
             if (!port_.ReadString(piece)) break;
             chunk += piece;
         }
-        const uint32_t now = MsClock();
+        const uint32_t at = now();
         if (!chunk.empty()) {
-            heardAt = now;
+            heardAt = at;
             discarded += chunk;
             if (discarded.size() > 4 * kKeep) discarded.erase(0, discarded.size() - kKeep);
             hear(chunk);
         }
         if (owed_ == 0) return true;
-        const int64_t toLost = MsUntil(lostAt(), now);
-        const int64_t quietFor = MsElapsed(heardAt, now);
+        const int64_t toLost = untilLost(at);
+        const int64_t quietFor = MsElapsed(heardAt, at);
         if (toLost <= 0) {
             if (quietFor >= QuietGapMs) return true;  // taken as lost
-            if (-toLost >= SettleLimitMs) return false;  // the line never goes quiet
+            // The line never goes quiet. Bytes that waited on the line before this wait began
+            // say nothing of an answer under way: the limit counts from the later of the two.
+            const int64_t settling = std::min<int64_t>(-toLost, MsElapsed(start, at));
+            if (settling >= SettleLimitMs) return false;
         }
         const int64_t wait = toLost > 0 ? toLost : QuietGapMs - quietFor;
         SleepMs(static_cast<int>(std::clamp<int64_t>(wait, 1, AnswerPollMs)));
@@ -259,9 +265,9 @@ bool TComPortWorker::ReceiveUntil(std::string& answer, int timeoutMs, const std:
     ReceiveMode();
     answer.clear();
     const std::string term = UpperAscii(AnswerTerminator(terminator));
-    const uint32_t start = MsClock();
+    const uint32_t start = now();
     for (;;) {
-        if (static_cast<int64_t>(MsElapsed(start, MsClock())) > static_cast<int64_t>(timeoutMs))
+        if (static_cast<int64_t>(MsElapsed(start, now())) > static_cast<int64_t>(timeoutMs))
             return false;
         if (!port_.Opened()) return false;
         while (port_.Opened() && port_.InQueue(0) > 0) {

@@ -112,6 +112,10 @@ public:
     // port's own. Not owned.
     void SetLineControl(ILineControl* line);
 
+    // Replaces the millisecond clock the worker times the line by (MsClock, which wraps every
+    // 2^32 ms); tests shift it to stand for a line idle for weeks. An empty function restores it.
+    void SetClock(std::function<uint32_t()> clock);
+
     // Pause of the RS-485 direction switch and the answer poll interval, in ms.
     static constexpr int DirectionPauseMs = 20;
     static constexpr int AnswerPollMs = 50;
@@ -141,11 +145,15 @@ private:
     bool stopped() const { return stopCheck_ && stopCheck_(); }
     // Counts the answers in bytes that arrived while answers are owed; pays the oldest.
     void hear(const std::string& bytes);
-    // When the owed answers are taken as lost, unless more of the line's bytes come.
-    uint32_t lostAt() const;
+    // Milliseconds from `now` until the owed answers are taken as lost, unless more of the
+    // line's bytes come; negative once they are, by how long. Never more than the time an answer
+    // may still come, however long the line was idle.
+    int64_t untilLost(uint32_t now) const;
+    uint32_t now() const { return clock_(); }
 
     TXComm port_;
     TLogWriter* log_;
+    std::function<uint32_t()> clock_;
     std::unique_ptr<ILineControl> portLine_;
     ILineControl* line_;
 

@@ -116,9 +116,12 @@ TEST_P(LateAnswerTest, ConnectReadAndWriteBackLeaveTheDeviceAsItWas) {
     }
 }
 
+// Each lateness puts the first answer of a transaction of three tries in the middle of a try's
+// wait (the second's, the third's, or past the last), not where the next try drops what has come
+// before its request: there a busy machine would decide whether the answer is taken.
 INSTANTIATE_TEST_SUITE_P(LinkTypesAndLateness, LateAnswerTest,
-                         ::testing::Values(LateCase{1, 600, true}, LateCase{1, 1200, true}, LateCase{1, 2000, false},
-                                           LateCase{2, 600, true}, LateCase{2, 1200, true}, LateCase{2, 2000, false},
-                                           LateCase{3, 600, true}, LateCase{3, 1200, true}, LateCase{3, 2000, false}));
+                         ::testing::Values(LateCase{1, 900, true}, LateCase{1, 1500, true}, LateCase{1, 2000, false},
+                                           LateCase{2, 900, true}, LateCase{2, 1500, true}, LateCase{2, 2000, false},
+                                           LateCase{3, 900, true}, LateCase{3, 1500, true}, LateCase{3, 2000, false}));
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "link/DeviceError.h"
 #include "link/LogWriter.h"
+#include "link/MsClock.h"
 #include "support/DeviceEmulator.h"
 #include "support/PtyPair.h"
 
@@ -720,13 +722,16 @@ TEST(ComPortWorkerLateAnswer, DrainCostsNothingOnAHealthyLineAndIsBounded) {
 // transaction's tries come as far apart as its requests (about 565 ms): however late, up to
 // 2 s, no answer reaches a different request. Each pair is a query whose tries give up before
 // their answers come, then another query of the same device; the second gets its own answer or
-// none. A lateness between the answers' spacing and twice that used to slip one through.
+// none. A lateness between the answers' spacing and twice that used to slip one through. Each
+// lateness puts the first answer in the middle of a try's wait (the second's, the third's, or
+// past the last), not where the next try drops what has come before its request: there a busy
+// machine would decide whether the answer is taken.
 TEST(ComPortWorkerLateAnswer, EvenlyLateAnswersNeverReachTheNextRequest) {
     struct Run {
         int lateMs;
         std::vector<std::pair<bool, std::string>> results;  // per request after the first
     };
-    std::vector<Run> runs{{600, {}}, {1200, {}}, {2000, {}}};
+    std::vector<Run> runs{{900, {}}, {1500, {}}, {2000, {}}};
     const std::vector<std::pair<std::string, std::string>> requests{{"+0001k\r", "+0001:7OK"},
                                                                     {"+0001v\r", "+0001:VER"}};
     // The three lines run side by side: each takes seconds of waiting and next to no work.
@@ -760,7 +765,7 @@ TEST(ComPortWorkerLateAnswer, EvenlyLateAnswersNeverReachTheNextRequest) {
                 EXPECT_EQ(answer.rfind(requests[i].second, 0), 0u) << requests[i].first << " took " << answer;
             }
             // An answer within the tries' reach is taken; 2 s is past it.
-            EXPECT_EQ(ok, run.lateMs <= 1200) << requests[i].first;
+            EXPECT_EQ(ok, run.lateMs <= 1500) << requests[i].first;
         }
     }
 }
@@ -805,7 +810,9 @@ TEST(ComPortWorkerLateAnswer, TheWaitEndsOnceTheLateAnswerIsInWhateverItsForm) {
                                          "+0001:ERR\r\n"};
     std::vector<double> took(forms.size());
     std::vector<std::string> answers(forms.size());
-    std::vector<bool> results(forms.size());
+    // One element per line, each written by its own thread: not std::vector<bool>, whose
+    // elements share bytes.
+    std::vector<char> results(forms.size());
     // The lines run side by side: each waits most of the time.
     std::vector<std::thread> lines;
     for (size_t i = 0; i < forms.size(); ++i)
@@ -956,7 +963,7 @@ TEST(ComPortWorkerHandOver, TheNextUserOfThePortTakesNoAnswerOwedBefore) {
     const std::string ownAnswer = "+0001:NEW OK\r";
     // The cases run side by side: each waits most of the time.
     std::vector<std::string> answers(cases.size());
-    std::vector<bool> results(cases.size());
+    std::vector<char> results(cases.size());  // not vector<bool>: each thread writes its own
     std::vector<double> took(cases.size());
     std::vector<std::thread> lines;
     for (size_t i = 0; i < cases.size(); ++i)
@@ -1000,6 +1007,75 @@ TEST(ComPortWorkerHandOver, TheNextUserOfThePortTakesNoAnswerOwedBefore) {
         if (cases[i].next == Next::OtherPort) {
             EXPECT_LT(took[i], 3 * TComPortWorker::DirectionPauseMs + 200.0);
         }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A long idle line: the millisecond clock wraps every 2^32 ms (49.7 days)
+
+// A request goes unanswered, then the line stays idle for weeks on a clock that starts just
+// before its wrap (the workers' clock is shifted, not waited for). The next request, of the same
+// worker or of a new one that takes over what the line still owed, goes out within the time an
+// owed answer may still come: after more than 2^31 ms (24.9 days) the answer is long lost, and
+// after a whole range of the clock, which the clock cannot tell from none, no longer than an
+// answer may take is waited. Bytes left waiting on the idle line are no answer under way: the
+// request goes out once the line has been quiet for a moment.
+TEST(ComPortWorkerIdleLine, TheWaitAfterALongIdleEndsWithinTheTimeOuts) {
+    constexpr uint64_t kDayMs = 24ull * 3600 * 1000;
+    constexpr int kTimeoutMs = 200;
+    struct Case {
+        const char* name;
+        uint64_t idleMs;
+        bool newWorker;
+        double waitMs;  // the longest the next request may wait for the owed answer
+        std::string leftOnTheLine = {};  // arrived while the line was idle
+    };
+    const std::vector<Case> cases{
+        {"2^31 ms and 10 s", (1ull << 31) + 10000, false, 0},
+        {"40 days", 40 * kDayMs, false, 0},
+        {"2^31 ms and 10 s, then a new worker", (1ull << 31) + 10000, true, 0},
+        {"2^32 ms less 10 s, then a new worker", (1ull << 32) - 10000, true, 0},
+        // The clock reads a little over 1 s since the request.
+        {"2^32 ms and 1 s", (1ull << 32) + 1000, false, TComPortWorker::LateAnswerMs - 1000.0},
+        {"2^31 ms and 10 s, bytes left on the line", (1ull << 31) + 10000, false, TComPortWorker::QuietGapMs, "\x05~~"},
+    };
+    constexpr double kAllowance = 3 * TComPortWorker::DirectionPauseMs + 500.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shift = std::make_shared<std::atomic<uint32_t>>(0xFFFFFFFFu - 2000u - MsClock());
+        const auto clock = [shift] { return MsClock() + shift->load(); };
+        PtyPair pty;
+        ScriptedPeer peer(pty, {Silent(), Answer({"+0001:NEW OK\r"})});
+        auto worker = std::make_unique<TComPortWorker>(pty.SlavePath(), 0, nullptr);
+        worker->SetClock(clock);
+        worker->ReopenPort();
+        std::string answer;
+        EXPECT_FALSE(worker->SendReceive("+0001a\r", answer, "OK", 1, kTimeoutMs, false, false));
+        ASSERT_TRUE(worker->LineUnsettled());
+        shift->fetch_add(static_cast<uint32_t>(c.idleMs));  // the clock as it reads after the idle time
+        if (!c.leftOnTheLine.empty()) {
+            pty.WriteMaster(c.leftOnTheLine);
+            ASSERT_TRUE(WaitFor([&] { return worker->Port().InQueue(0) >= c.leftOnTheLine.size(); }, 2s));
+        }
+
+        if (c.newWorker) {
+            worker->ClosePortIfOpen();
+            const TOwedAnswers owed = worker->HandOver();
+            EXPECT_LT(MsBetween(Clock::now(), owed.lostBy), c.waitMs + 1.0);
+            worker = std::make_unique<TComPortWorker>(pty.SlavePath(), 0, nullptr);
+            worker->SetClock(clock);
+            worker->TakeOver(owed);
+            worker->ReopenPort();
+        }
+        // A wait that would last weeks is cut short, so that it fails instead of hanging.
+        const Clock::time_point start = Clock::now();
+        worker->SetStopCheck([start] { return Clock::now() - start > 5s; });
+        const bool ok = worker->SendReceive("+0001b\r", answer, "OK", 1, 500, false, false);
+        const double took = MsBetween(start, Clock::now());
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(answer, "+0001:NEW OK\r");
+        EXPECT_LT(took, c.waitMs + kAllowance);
+        EXPECT_EQ(peer.Requests(), (std::vector<std::string>{"+0001a\r", "+0001b\r"}));
     }
 }
 

@@ -89,12 +89,14 @@ TEST_P(DisconnectDuringReadAll, NextConnectionWritesNothingTheReadDidNotGet) {
     const PanelState panelBefore = rig.Emulator().Panel();
     const ModuleState moduleBefore = rig.Emulator().Module();
 
-    rig.Emulator().SetSilentFor(c.cutAt, 3);
+    // The device answers nothing from the cut on, however long the user takes to disconnect.
+    rig.Emulator().SetSilentFrom(c.cutAt);
     ASSERT_TRUE(WaitUntil([&] { return rig.Window().MainThread() && rig.Window().MainThread()->Idle(); }));
     rig.Window().tbtnReadAllClick();
     ASSERT_TRUE(WaitForCommand(rig.Emulator(), c.cutAt));
     rig.Disconnect();
     ASSERT_TRUE(WaitUntil([&] { return rig.Window().OutArray()->PendingCount() == 0; }));
+    rig.Emulator().ClearFaults();
 
     const int notRead = CountIn(rig, QStringLiteral("Чтение прервано. Не прочитано значений:"));
     const QStringList named = NamedNotRead(rig);
@@ -107,16 +109,20 @@ TEST_P(DisconnectDuringReadAll, NextConnectionWritesNothingTheReadDidNotGet) {
         EXPECT_EQ(ChangedSettings(moduleBefore, rig.Emulator().Module()), std::vector<std::string>{});
     else
         EXPECT_EQ(Changed(panelBefore, rig.Emulator().Panel()), std::vector<std::string>{});
-    // Every value the read named is named again as not written, and counted.
+    // Every value the read named is named again as not written, and counted; the module's
+    // history pointer, which the read of the history page asks for, is never written.
     const QStringList lines = rig.LogLines();
+    const QString historyPointer = QStringLiteral("История: указатель истории");
+    EXPECT_EQ(named.contains(historyPointer), module);
     for (const QString& value : named) {
+        if (value == historyPointer) continue;
         const QString page = value.section(QStringLiteral(": "), 0, 0);
         const QString what = value.section(QStringLiteral(": "), 1);
         const QString line = QStringLiteral("Не записано (страница «%1»): %2 — значение не прочитано").arg(page, what);
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.endsWith(line); }))
             << line.toStdString();
     }
-    EXPECT_EQ(CountIn(rig, QStringLiteral("Запись завершена. Не записано значений:")), notRead);
+    EXPECT_EQ(CountIn(rig, QStringLiteral("Запись завершена. Не записано значений:")), notRead - (module ? 1 : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(LinkTypes, DisconnectDuringReadAll,
@@ -136,7 +142,7 @@ TEST(CloseDuringReadAll, CurrentIniKeepsWhatTheReadDidNotGet) {
     const QHash<QString, QString> before = PanelPagesIn(file);
     rig.Connect(2);
 
-    rig.Emulator().SetSilentFor("z", 3);
+    rig.Emulator().SetSilentFrom("z");
     ASSERT_TRUE(WaitUntil([&] { return rig.Window().MainThread() && rig.Window().MainThread()->Idle(); }));
     rig.Window().tbtnReadAllClick();
     ASSERT_TRUE(WaitForCommand(rig.Emulator(), "z"));
@@ -176,11 +182,10 @@ TEST(LineLost, ReadAllCountsTheValuesOfThePagesItDidNotReach) {
     TMainWindowRig rig(DeviceEmulator::Kind::Panel);
     rig.Emulator().UpdatePanel([](PanelState& s) { CustomPanel(s, "VER Torvix 000.039", false); });
     rig.Connect(2);
-    rig.Emulator().SetSilentFor("t0", 3);
+    rig.Emulator().SetHangUpAt("t0");
     ASSERT_TRUE(WaitUntil([&] { return rig.Window().MainThread() && rig.Window().MainThread()->Idle(); }));
     rig.Window().tbtnReadAllClick();
     ASSERT_TRUE(WaitForCommand(rig.Emulator(), "t0"));
-    rig.Emulator().CloseLine();
     ASSERT_TRUE(WaitIdle(rig.Window()));
 
     const QStringList expected{
@@ -190,6 +195,47 @@ TEST(LineLost, ReadAllCountsTheValuesOfThePagesItDidNotReach) {
     EXPECT_EQ(NamedNotRead(rig), expected);
     EXPECT_EQ(CountIn(rig, QStringLiteral("Чтение прервано. Не прочитано значений:")), 6);
 }
+
+// The line goes as a module's read-all asks for the network list: the walk does not reach the
+// history page, whose read gets the device's history pointer first. The pointer is named and
+// counted with the network page's values, with and without the link-loss code of 100.5.
+struct TModuleCutCase {
+    std::string name;
+    std::string version;
+    QStringList notRead;
+};
+void PrintTo(const TModuleCutCase& c, std::ostream* os) { *os << c.name; }
+
+class LineLostOnModule : public ::testing::TestWithParam<TModuleCutCase> {};
+
+TEST_P(LineLostOnModule, ReadAllCountsTheHistoryPointerItDidNotReach) {
+    const TModuleCutCase& c = GetParam();
+    TMainWindowRig rig(DeviceEmulator::Kind::Module);
+    rig.Emulator().UpdateModule([&](ModuleState& s) {
+        CustomModule(s);
+        s.versionText = c.version;
+    });
+    rig.Connect(1);
+    rig.Emulator().SetHangUpAt("k");
+    ASSERT_TRUE(WaitUntil([&] { return rig.Window().MainThread() && rig.Window().MainThread()->Idle(); }));
+    rig.Window().tbtnReadAllClick();
+    ASSERT_TRUE(WaitForCommand(rig.Emulator(), "k"));
+    ASSERT_TRUE(WaitIdle(rig.Window()));
+
+    EXPECT_EQ(NamedNotRead(rig).join(u'\n').toStdString(), c.notRead.join(u'\n').toStdString());
+    EXPECT_EQ(CountIn(rig, QStringLiteral("Чтение прервано. Не прочитано значений:")), c.notRead.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Firmware, LineLostOnModule,
+    ::testing::Values(TModuleCutCase{"Module1004", "VER RS485 100.004",
+                                     {QStringLiteral("Настройки Торвикс: количество Торвикс, подключенных к RS485"),
+                                      QStringLiteral("История: указатель истории")}},
+                      TModuleCutCase{"Module1005", "VER RS485 100.005",
+                                     {QStringLiteral("Настройки Торвикс: количество Торвикс, подключенных к RS485"),
+                                      QStringLiteral("Настройки Торвикс: код тревоги при пропадании связи с панелью"),
+                                      QStringLiteral("История: указатель истории")}}),
+    CaseName<TModuleCutCase>);
 
 // The line goes while write-all waits on the loop page: the values of the loop and codes pages
 // were not written; each is named and counted.
@@ -203,11 +249,10 @@ TEST(LineLost, WriteAllCountsTheValuesOfThePagesItDidNotReach) {
     ASSERT_TRUE(rig.RunPageCommand(&TformMain::tbtnWriteAllClick, 90s));
     const std::string loopCommand = CommandStarting(rig.Emulator(), "t00=");
     ASSERT_FALSE(loopCommand.empty());
-    rig.Emulator().SetSilentFor(loopCommand, 3);
+    rig.Emulator().SetHangUpAt(loopCommand);
     rig.Emulator().ClearLog();
     rig.Window().tbtnWriteAllClick();
     ASSERT_TRUE(WaitForCommand(rig.Emulator(), loopCommand));
-    rig.Emulator().CloseLine();
     ASSERT_TRUE(WaitIdle(rig.Window()));
 
     for (const char* what : {"«Шлейфы»): пороговые значения шлейфа АЦП 1", "«Шлейфы»): пороговые значения шлейфа АЦП 3",
@@ -218,11 +263,13 @@ TEST(LineLost, WriteAllCountsTheValuesOfThePagesItDidNotReach) {
 }
 
 // A run of commands for one record stops at the first command the panel does not take: the
-// commands after it are not sent, and each is named and counted.
+// commands after it are not sent, and each is named. A loop's thresholds are one value and count
+// once, as they do when the write stops before their run.
 struct TStopCase {
     std::string name;
     std::string refused;              // the start of the command refused three times
     std::vector<std::string> unsent;  // the starts of the commands of the same run after it
+    int notWritten;                   // the count the write ends with
 };
 void PrintTo(const TStopCase& c, std::ostream* os) { *os << c.name; }
 
@@ -257,13 +304,13 @@ TEST_P(RecordWriteStops, AtTheFirstCommandNotTaken) {
             << line.toStdString();
     }
     EXPECT_TRUE(LogHolds(rig, "команда «" + refused + "» — устройство не приняло"));
-    EXPECT_EQ(CountIn(rig, QStringLiteral("Запись завершена. Не записано значений:")), 1 + static_cast<int>(unsent.size()));
+    EXPECT_EQ(CountIn(rig, QStringLiteral("Запись завершена. Не записано значений:")), c.notWritten);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Panel, RecordWriteStops,
-    ::testing::Values(TStopCase{"Partitions", "p4=", {"p5=", "p6="}}, TStopCase{"Codes", "k2=", {"k3="}},
-                      TStopCase{"Thresholds", "t12=", {"t13=", "t14="}}),
+    ::testing::Values(TStopCase{"Partitions", "p4=", {"p5=", "p6="}, 3}, TStopCase{"Codes", "k2=", {"k3="}, 2},
+                      TStopCase{"Thresholds", "t12=", {"t13=", "t14="}, 1}),
     CaseName<TStopCase>);
 
 // Rows of the module's list that could not be read are each named, with the list they belong

@@ -81,6 +81,8 @@ public:
     Faults faults_;
     std::map<std::string, ForcedReply> replies_;
     std::map<std::string, int> silentFor_;
+    std::string silentFrom_;  // empty: none
+    std::string hangUpAt_;    // empty: none
     std::vector<FrameRecord> log_;
     std::size_t received_ = 0;
     std::function<void(const FrameRecord&)> observer_;
@@ -110,6 +112,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> closeLine_{false};
+    bool hangUp_ = false;  // serving thread only: a frame asked for the line to go
     std::mt19937 random_{4711};
     std::deque<std::pair<Clock::time_point, Outgoing>> late_;  // serving thread only
 };
@@ -139,6 +142,7 @@ void DeviceEmulator::Impl::Start() {
     }
     stop_ = false;
     closeLine_ = false;
+    hangUp_ = false;
     late_.clear();
     thread_ = std::thread([this] { Serve(); });
 }
@@ -205,6 +209,7 @@ void DeviceEmulator::Impl::Serve() {
             if (n > 0) {
                 buffer.append(chunk, static_cast<std::size_t>(n));
                 TakeFrames(buffer);
+                if (hangUp_) break;
                 continue;
             }
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
@@ -214,6 +219,17 @@ void DeviceEmulator::Impl::Serve() {
             if (WaitStop(20)) break;
         }
     }
+    if (!hangUp_) return;
+    // As CloseLine, from the serving thread: closing the master hangs up the slave side.
+    closeLine_ = true;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    stopChanged_.notify_all();
+    close(master_);
+    close(slaveKeep_);
+    master_ = slaveKeep_ = -1;
 }
 
 // Cuts complete frames out of the received bytes: each starts at '+' or '%' and ends at CR.
@@ -234,6 +250,7 @@ void DeviceEmulator::Impl::TakeFrames(std::string& buffer) {
         buffer.erase(0, cr + 1);
         frame.erase(std::remove(frame.begin(), frame.end(), '\n'), frame.end());
         HandleFrame(frame);
+        if (hangUp_) return;  // nothing after that frame reaches the device
     }
 }
 
@@ -361,6 +378,15 @@ DeviceReply DeviceEmulator::Impl::Execute(Target target, const std::string& comm
 
 bool DeviceEmulator::Impl::Answer(const FrameRecord& in, Outgoing& out) {
     if (in.address < 0) return false;
+    if (!hangUpAt_.empty() && in.command == hangUpAt_) {
+        hangUpAt_.clear();
+        hangUp_ = true;
+        return false;
+    }
+    if (!silentFrom_.empty() && in.command == silentFrom_) {
+        silentFrom_.clear();
+        faults_.silent = true;
+    }
     const Target target = Route(in.address);
     if (target == Target::None || faults_.silent) return false;
 
@@ -558,11 +584,21 @@ void DeviceEmulator::SetSilentFor(const std::string& command, int n) {
     else
         impl_->silentFor_[command] = n;
 }
+void DeviceEmulator::SetSilentFrom(const std::string& command) {
+    std::lock_guard<std::mutex> lock(impl_->mutex_);
+    impl_->silentFrom_ = command;
+}
+void DeviceEmulator::SetHangUpAt(const std::string& command) {
+    std::lock_guard<std::mutex> lock(impl_->mutex_);
+    impl_->hangUpAt_ = command;
+}
 void DeviceEmulator::ClearFaults() {
     std::lock_guard<std::mutex> lock(impl_->mutex_);
     impl_->faults_ = Faults{};
     impl_->replies_.clear();
     impl_->silentFor_.clear();
+    impl_->silentFrom_.clear();
+    impl_->hangUpAt_.clear();
 }
 
 std::string DeviceEmulator::Framed(int address, const std::string& text, char prefix) {

@@ -111,6 +111,12 @@ public:
     void ClearReply(const std::string& command);
     // Ignores (does not carry out, does not answer) the next n frames of that command.
     void SetSilentFor(const std::string& command, int n);
+    // From the next frame of that command on, the device answers nothing, as SetSilent(true)
+    // set at that frame: whatever the tool does while the test reacts, it gets no value after it.
+    void SetSilentFrom(const std::string& command);
+    // Closes the line, as CloseLine(), when the next frame of that command arrives, without
+    // answering it: the line goes at that point of the exchange, however busy the machine is.
+    void SetHangUpAt(const std::string& command);
     void ClearFaults();
 
     // Builds a normal query answer "+AAAA:" + text + "OK\r\n" for SetReply.

@@ -358,7 +358,8 @@ TEST(MainWindow, ClosingWhileStillLoggingInStopsTheWorkerCleanly) {
 TEST(MainWindow, DisconnectDuringAReadLeavesThePageCommandsDisabled) {
     TMainWindowRig rig(DeviceEmulator::Kind::PanelBehindModule);
     rig.Connect(3);
-    rig.Emulator().SetSilentFor("e", 3);
+    // The device answers nothing from "e" on, however long the disconnect takes to come.
+    rig.Emulator().SetSilentFrom("e");
     ASSERT_TRUE(WaitUntil([&] { return rig.Window().MainThread() && rig.Window().MainThread()->Idle(); }));
     rig.Window().tbtnReadClick();
     ASSERT_TRUE(WaitUntil([&] {
@@ -1168,11 +1169,11 @@ TEST_P(MainWindowBatch, LineLostMidBatchEndsTheBatchAsUsual) {
     rig.Connect(2);
     TformMain& w = rig.Window();
     DeviceEmulator& emu = rig.Emulator();
-    // The line goes while the codes page, the fifth page of the walk, waits for its first answer.
+    // The line goes as the codes page, the fifth page of the walk, sends its first command.
     TformIncl* codes = w.PageByName(QStringLiteral("formCodes"));
     const QString programming = qobject_cast<QLineEdit*>(codes->FindControl(QStringLiteral("meMCode")))->text();
     const std::string firstCodesCommand = c.write ? "kB=" + programming.toStdString() + "000" : "k";
-    emu.SetSilentFor(firstCodesCommand, 3);
+    emu.SetHangUpAt(firstCodesCommand);
     const auto errorLines = [&rig] { return rig.LogLines().filter(QStringLiteral("Ошибка")).size(); };
     const auto errorsBefore = errorLines();
 
@@ -1182,7 +1183,6 @@ TEST_P(MainWindowBatch, LineLostMidBatchEndsTheBatchAsUsual) {
         const auto commands = emu.Commands();
         return std::find(commands.begin(), commands.end(), firstCodesCommand) != commands.end();
     }, 30s));
-    emu.CloseLine();
     ASSERT_TRUE(WaitUntil([&] { return w.MainThread()->Command.load() == wcIdle && w.OutArray()->PendingCount() == 0; },
                           30s));
 

@@ -6,10 +6,12 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
-#include <chrono>
+#include <algorithm>
 #include <csignal>
-#include <future>
+#include <ctime>
 #include <fcntl.h>
+#include <future>
+#include <limits>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -179,17 +181,26 @@ TEST(IniFileTest, NamesAndValuesReadOutliveTheFileAndItsText)
     EXPECT_EQ(sections, QStringList{"Section"});
 }
 
-TEST(IniFileTest, ManyKeysReadAndWriteInLinearTime)
+// The processor time of this thread, in seconds: unlike the time on the clock, it does not grow
+// while other work on a busy machine keeps the thread waiting.
+double ThreadSeconds()
 {
-    // 200 000 keys in one section and as many one-key sections (about 2 MB of text each, well
-    // under the size cap): a lookup that scans the keys or the sections takes minutes here.
-    constexpr int kCount = 200000;
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Processor seconds to read and write `count` keys in one section and in as many one-key
+// sections: the texts set, every key looked up in another letter case and written, the texts
+// made again and compared, the files let go.
+double SecondsForKeys(int count)
+{
     const auto name = [](int i) { return QStringLiteral("Key") + QString::number(i, 36); };
     QString oneSection = QStringLiteral("[Big]\n");
     QString manySections;
     QString oneWritten = oneSection;
     QString manyWritten;
-    for (int i = 0; i < kCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         oneSection += name(i) + u'=' + QString::number(i) + u'\n';
         manySections += u'[' + name(i) + QStringLiteral("]\nk=") + QString::number(i) + u'\n';
         oneWritten += name(i) + QStringLiteral("=w\n");
@@ -197,23 +208,45 @@ TEST(IniFileTest, ManyKeysReadAndWriteInLinearTime)
     }
     oneWritten += u'\n';
 
-    const auto start = std::chrono::steady_clock::now();
-    TIniFile one(QString{});
-    one.SetText(oneSection);
-    TIniFile many(QString{});
-    many.SetText(manySections);
-    for (int i = 0; i < kCount; i += 997) {
-        EXPECT_EQ(one.ReadString("big", name(i).toUpper(), {}), QString::number(i));
-        EXPECT_EQ(many.ReadString(name(i).toLower(), "K", {}), QString::number(i));
+    const double start = ThreadSeconds();
+    {
+        TIniFile one(QString{});
+        one.SetText(oneSection);
+        TIniFile many(QString{});
+        many.SetText(manySections);
+        int wrong = 0;
+        for (int i = 0; i < count; ++i) {
+            const QString value = QString::number(i);
+            wrong += one.ReadString("big", name(i).toUpper(), {}) != value;
+            wrong += many.ReadString(name(i).toLower(), "K", {}) != value;
+        }
+        EXPECT_EQ(wrong, 0);
+        for (int i = 0; i < count; ++i) {
+            one.WriteString("BIG", name(i), QStringLiteral("w"));
+            many.WriteString(name(i), "k", QStringLiteral("w"));
+        }
+        EXPECT_TRUE(one.ToText() == oneWritten);
+        EXPECT_TRUE(many.ToText() == manyWritten);
     }
-    for (int i = 0; i < kCount; ++i) {
-        one.WriteString("BIG", name(i), QStringLiteral("w"));
-        many.WriteString(name(i), "k", QStringLiteral("w"));
+    return ThreadSeconds() - start;
+}
+
+// Thirty-two times the keys take thirty-two times as long, up to about four times that because
+// a larger file is slower to reach in memory; a lookup that scans the keys or the sections makes
+// it six hundred to a thousand times. Each size counts the least processor time of three runs,
+// taken in turn, so that neither a busy machine nor a sanitizer build decides. (How fast a file
+// of real size loads and saves is measured in bench/.)
+TEST(IniFileTest, ManyKeysReadAndWriteInLinearTime)
+{
+    constexpr int kKeys = 500;
+    constexpr int kFactor = 32;
+    double small = std::numeric_limits<double>::infinity();
+    double large = small;
+    for (int run = 0; run < 3; ++run) {
+        small = std::min(small, SecondsForKeys(kKeys));
+        large = std::min(large, SecondsForKeys(kFactor * kKeys));
     }
-    EXPECT_TRUE(one.ToText() == oneWritten);
-    EXPECT_TRUE(many.ToText() == manyWritten);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 30.0);
+    EXPECT_LT(large / small, 300.0) << kKeys << " keys: " << small << " s, " << kFactor * kKeys << " keys: " << large << " s";
 }
 
 class IniFileDiskTest : public ::testing::Test {
