@@ -181,13 +181,11 @@ public:
     // but the value counts once towards the number of values not written, as it does when the
     // write stops before the run.
     void SendAsOneValue(const std::function<void()>& send) {
-        struct TOnce {
-            int& count;
-            const int before;
-            ~TOnce() { count = std::min(count, before + 1); }
-        } once{notWritten_, notWritten_};
-        send();
+        SendAsValues(send, [](const std::string&) { return 0; });
     }
+    // The same for a run that carries several values: `valueOf` tells the value of each command,
+    // and each value counts once.
+    void SendAsValues(const std::function<void()>& send, const std::function<int(const std::string&)>& valueOf);
     // Ends a page writer here: the page routines' guard puts one line in the log pane saying
     // why; what the writer sent before stays sent.
     [[noreturn]] void StopWrite(QObject* page, const QString& why);
@@ -273,6 +271,11 @@ private:
     int unread_ = 0;
     bool readReported_ = false;
     int notWritten_ = 0;
+    // While a run of SendAsValues goes: the value of a command, and the values counted so far.
+    std::function<int(const std::string&)> valueOfCommand_;
+    std::vector<int> valuesCounted_;
+    // A command of the run not written counts unless its value has counted already.
+    bool countsAsNewValue(const std::string& command);
     bool writeCut_ = false;  // a page writer ended early
     // The history records already read (the 36 characters) and their numbers in decimal, from
     // the newest to the oldest; only valid records enter.

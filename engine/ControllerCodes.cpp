@@ -229,7 +229,10 @@ void TController::WriteCodes() {
     if (writeCodes)
         for (std::string& command : TDevTorvix::CodeEntryCommands(entries, used, Gate(CountGate)))
             commands.push_back(std::move(command));
-    Dev->SendInOrder(commands);
+    // Two values in one run: the programming code, and the codes after it; each counts once.
+    const std::string programmingCode = writeProgrammingCode ? commands.front() : std::string();
+    SendAsValues([&] { Dev->SendInOrder(commands); },
+                 [&](const std::string& command) { return command == programmingCode ? 0 : 1; });
     report.Done(plan.ProgrammingCode);
     report.Done(plan.Entries);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -15,6 +15,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -191,12 +192,35 @@ void TController::watchWrites(QObject* page) {
     }
     Dev->OnWriteNotTaken = [this, page](const std::string& command, bool answered) {
         ReportNotWritten(page, QStringLiteral("команда «%1»").arg(QString::fromStdString(command)),
-                         answered ? QStringLiteral("устройство не приняло") : QStringLiteral("устройство не ответило"));
+                         answered ? QStringLiteral("устройство не приняло") : QStringLiteral("устройство не ответило"),
+                         countsAsNewValue(command));
     };
     Dev->OnWriteSkipped = [this, page](const std::string& command) {
         ReportNotWritten(page, QStringLiteral("команда «%1»").arg(QString::fromStdString(command)),
-                         QStringLiteral("не отправлена: запись остановлена на команде, которую устройство не приняло"));
+                         QStringLiteral("не отправлена: запись остановлена на команде, которую устройство не приняло"),
+                         countsAsNewValue(command));
     };
+}
+
+void TController::SendAsValues(const std::function<void()>& send, const std::function<int(const std::string&)>& valueOf) {
+    struct TRun {
+        TController& c;
+        ~TRun() {
+            c.valueOfCommand_ = nullptr;
+            c.valuesCounted_.clear();
+        }
+    } run{*this};
+    valueOfCommand_ = valueOf;
+    valuesCounted_.clear();
+    send();
+}
+
+bool TController::countsAsNewValue(const std::string& command) {
+    if (!valueOfCommand_) return true;
+    const int value = valueOfCommand_(command);
+    if (std::find(valuesCounted_.begin(), valuesCounted_.end(), value) != valuesCounted_.end()) return false;
+    valuesCounted_.push_back(value);
+    return true;
 }
 
 void TController::beginWriteCount() {

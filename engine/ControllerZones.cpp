@@ -244,7 +244,9 @@ void TController::WritePartitions() {
         r.Siren = s.Checked(name("cbSiren", p));
         r.ExitDelay = delayByte(report, plan.Record, s.Text(name("meIN", p)), QStringLiteral("задержка на выход раздела %1").arg(p));
     }
-    if (std::find(send.begin(), send.end(), true) != send.end()) Dev->WritePartitions(partitions, send);
+    // The partitions are one value: a run the panel stops counts once.
+    if (std::find(send.begin(), send.end(), true) != send.end())
+        SendAsOneValue([&] { Dev->WritePartitions(partitions, send); });
     report.Done(plan.Record);
 
     // The rules clear the EXIT box of a partition no zone uses, and of fire and 24-hour ones:
@@ -316,6 +318,6 @@ void TController::WriteZones() {
         if (!normChosen) ReportNoSelection(page, QStringLiteral("нормальное состояние шлейфа %1").arg(i));
         send[k] = partitionChosen && eventChosen && normChosen;
     }
-    Dev->WriteZones(zones, send);
+    SendAsOneValue([&] { Dev->WriteZones(zones, send); });
     report.Done(zonesItem);
 }

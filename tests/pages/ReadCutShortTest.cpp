@@ -263,8 +263,9 @@ TEST(LineLost, WriteAllCountsTheValuesOfThePagesItDidNotReach) {
 }
 
 // A run of commands for one record stops at the first command the panel does not take: the
-// commands after it are not sent, and each is named. A loop's thresholds are one value and count
-// once, as they do when the write stops before their run.
+// commands after it are not sent, and each is named. Each value of the run counts once (the
+// partitions, the codes, a loop's thresholds), as it does when the write stops before the run;
+// the programming code and the codes that follow it in one run are two values.
 struct TStopCase {
     std::string name;
     std::string refused;              // the start of the command refused three times
@@ -309,7 +310,9 @@ TEST_P(RecordWriteStops, AtTheFirstCommandNotTaken) {
 
 INSTANTIATE_TEST_SUITE_P(
     Panel, RecordWriteStops,
-    ::testing::Values(TStopCase{"Partitions", "p4=", {"p5=", "p6="}, 3}, TStopCase{"Codes", "k2=", {"k3="}, 2},
+    ::testing::Values(TStopCase{"Partitions", "p4=", {"p5=", "p6="}, 1}, TStopCase{"Codes", "k2=", {"k3="}, 1},
+                      // The programming code refused: the codes after it are a second value.
+                      TStopCase{"ProgrammingCode", "kB=", {"k=", "k1=", "k2=", "k3="}, 2},
                       TStopCase{"Thresholds", "t12=", {"t13=", "t14="}, 1}),
     CaseName<TStopCase>);
 
