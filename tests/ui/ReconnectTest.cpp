@@ -97,11 +97,14 @@ TEST_P(Reconnect, TheNewConnectionTakesNoAnswerOwedToTheOldOne) {
     }
 }
 
+// A device that answers one request after the other gives each answer 0.8 s after the one
+// before: later than every try waits (0.5 s), and well within the 2.5 s the worker allows between
+// two owed answers, also when a loaded machine holds the device's own answers up.
 INSTANTIATE_TEST_SUITE_P(SlowDevice, Reconnect,
                          ::testing::Values(ReconnectCase{"PanelLate", 2, false, 1300},
                                            ReconnectCase{"PanelBehindModuleLate", 3, false, 1300},
-                                           ReconnectCase{"PanelQueue", 2, true, 1300},
-                                           ReconnectCase{"PanelBehindModuleQueue", 3, true, 1300}),
+                                           ReconnectCase{"PanelQueue", 2, true, 800},
+                                           ReconnectCase{"PanelBehindModuleQueue", 3, true, 800}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
