@@ -13,7 +13,9 @@ void WaitPumping(uint32_t ms, const std::function<void()>& stepBar, int32_t step
     clock.start();
     qint64 lastStep = 0;
     const bool hasEventLoop = QAbstractEventDispatcher::instance() != nullptr;
-    while (clock.elapsed() <= static_cast<qint64>(ms)) {
+    // Pending events run at least once, also for a wait that is over before it began (a busy
+    // machine can take longer than the wait to get here).
+    do {
         const qint64 now = clock.elapsed();
         if (now - lastStep >= stepMs) {
             lastStep = now;
@@ -23,5 +25,5 @@ void WaitPumping(uint32_t ms, const std::function<void()>& stepBar, int32_t step
         if (hasEventLoop)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    } while (clock.elapsed() <= static_cast<qint64>(ms));
 }
