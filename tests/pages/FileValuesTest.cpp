@@ -225,10 +225,7 @@ TEST_P(FileValuesOnTheDevice, AreNamedAndTheDeviceKeepsItsSettings) {
     const TDeviceValuesCase& c = GetParam();
     const bool module = c.kind == DeviceEmulator::Kind::Module;
     TMainWindowRig rig(c.kind);
-    if (module)
-        rig.Emulator().UpdateModule(CustomModule);
-    else
-        rig.Emulator().UpdatePanel([](PanelState& s) { CustomPanel(s, "VER Torvix 001.002", false); });
+    PlantCustomDevice(rig);
     rig.Connect(module ? 1 : 2);
     ASSERT_TRUE(rig.RunPageCommand(&TformMain::tbtnReadAllClick, 90s));
     const QString file = rig.Folder() + QStringLiteral("user.ini");

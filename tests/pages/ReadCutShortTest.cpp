@@ -80,10 +80,7 @@ TEST_P(DisconnectDuringReadAll, NextConnectionWritesNothingTheReadDidNotGet) {
     const TCutCase& c = GetParam();
     TMainWindowRig rig(c.kind);
     const bool module = c.kind == DeviceEmulator::Kind::Module;
-    if (module)
-        rig.Emulator().UpdateModule(CustomModule);
-    else
-        rig.Emulator().UpdatePanel([](PanelState& s) { CustomPanel(s, "VER Torvix 001.002", false); });
+    PlantCustomDevice(rig);
     ShowAnotherDevice(rig.Window());
     rig.Connect(c.linkType);
     const PanelState panelBefore = rig.Emulator().Panel();

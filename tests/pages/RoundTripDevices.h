@@ -54,6 +54,14 @@ inline void CustomModule(ModuleState& s) {
     s.linkLossCode = "3130";
 }
 
+// Sets the rig's device up as an installer leaves it: the module, or a panel of firmware 1.2.
+inline void PlantCustomDevice(TMainWindowRig& rig) {
+    if (rig.Emulator().GetKind() == DeviceEmulator::Kind::Module)
+        rig.Emulator().UpdateModule(CustomModule);
+    else
+        rig.Emulator().UpdatePanel([](PanelState& s) { CustomPanel(s, "VER Torvix 001.002", false); });
+}
+
 template <typename T>
 inline void Set(TformMain& w, const char* page, const char* control, const std::function<void(T*)>& set) {
     TformIncl* p = w.PageByName(QString::fromUtf8(page));

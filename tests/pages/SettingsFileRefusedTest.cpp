@@ -46,10 +46,7 @@ class SettingsFileRefused : public ::testing::TestWithParam<TDeviceCase> {};
 TEST_P(SettingsFileRefused, LeavesThePagesAndTheDeviceAsTheyWere) {
     const bool module = GetParam().kind == DeviceEmulator::Kind::Module;
     TMainWindowRig rig(GetParam().kind);
-    if (module)
-        rig.Emulator().UpdateModule(CustomModule);
-    else
-        rig.Emulator().UpdatePanel([](PanelState& s) { CustomPanel(s, "VER Torvix 001.002", false); });
+    PlantCustomDevice(rig);
     rig.Connect(module ? 1 : 2);
     ASSERT_TRUE(rig.RunPageCommand(&TformMain::tbtnReadAllClick, 90s));
     const PanelState panelBefore = rig.Emulator().Panel();
