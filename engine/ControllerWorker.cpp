@@ -154,11 +154,7 @@ TController::TRuleSources TController::RuleSourcesNotRead() {
 
 bool TController::LeftOutDerived(QObject* page, const QString& what, const QStringList& sources, bool count) {
     if (sources.isEmpty()) return false;
-    ReportNotWritten(page, what,
-                     (sources.size() == 1 ? QStringLiteral("зависит от значения, которое не прочитано: %1")
-                                          : QStringLiteral("зависит от значений, которые не прочитаны: %1"))
-                         .arg(sources.join(QStringLiteral(", "))),
-                     count);
+    ReportNotWritten(page, what, TReadReport::DependsOnNotRead(sources), count);
     return true;
 }
 

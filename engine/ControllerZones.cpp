@@ -201,7 +201,7 @@ void TController::WritePartitions() {
         // "No limit" writes no count: the count's field counts only with a limit.
         const bool noLimit = s.Checked(QStringLiteral("cbWithoutLimit"));
         if (!LeftOutUnread(page, s, noLimit ? QStringList{QStringLiteral("cbWithoutLimit")} : EventLimit()))
-            Dev->WriteEventLimit(s.Checked(QStringLiteral("cbWithoutLimit"))
+            Dev->WriteEventLimit(noLimit
                                      ? "000"
                                      : decimalText(report, plan.EventLimit, s.Text(QStringLiteral("meCA")),
                                                    QStringLiteral("количество событий по разделу")));
@@ -218,11 +218,11 @@ void TController::WritePartitions() {
     }
     const std::vector<bool> toWrite =
         RecordsToWrite(page, s, fields, QStringLiteral("раздел"), QStringLiteral("разделы"));
-    TPartitions partitions;
     std::array<bool, kCount> send{};
+    std::copy(toWrite.begin(), toWrite.end(), send.begin());
+    TPartitions partitions;
     for (int p = 1; p <= kCount; ++p) {
-        if (!toWrite[static_cast<size_t>(p - 1)]) continue;
-        send[static_cast<size_t>(p - 1)] = true;
+        if (!send[static_cast<size_t>(p - 1)]) continue;
         TPartition& r = partitions[static_cast<size_t>(p - 1)];
         r.Hours24 = s.Checked(name("cb24h", p));
         r.Fire = s.Checked(name("cbFire", p));

@@ -80,7 +80,7 @@ void TMainThread::SetCommand(uint8_t code) {
         std::lock_guard guard(slotLock_);
         // A command still waiting in the slot does not run: it is replaced. The worker accounts
         // for it (a read gives back what its clearing took, the busy state of the click ends).
-        if (const uint8_t waiting = Command.load(); waiting != wcIdle && !taken_) notRun_.push_back(waiting);
+        setAsideWaiting();
         Command.store(code);
         taken_ = false;
     }
@@ -230,10 +230,14 @@ void TMainThread::execute() {
     // one that did not run.
     {
         std::lock_guard guard(slotLock_);
-        if (const uint8_t left = Command.load(); left != wcIdle && !taken_) notRun_.push_back(left);
+        setAsideWaiting();
         Command.store(wcIdle);
     }
     runNotRun();
+}
+
+void TMainThread::setAsideWaiting() {
+    if (const uint8_t waiting = Command.load(); waiting != wcIdle && !taken_) notRun_.push_back(waiting);
 }
 
 uint8_t TMainThread::takeCommand() {

@@ -70,6 +70,9 @@ private:
     void LeaveBootLoaderWayOut();
 
     void execute();
+    // A command waiting in the slot, not taken to run, goes to the commands that did not run.
+    // Under slotLock_.
+    void setAsideWaiting();
     // Takes the slot's command to run (wcIdle: none).
     uint8_t takeCommand();
     void runCommand(uint8_t code);

@@ -46,9 +46,7 @@ void TReadReport::readBack(const QStringList& controls) {
 
 void TReadReport::DerivedNotRead(const TRulesOutcome& outcome) {
     if (outcome.Changes.isEmpty() || outcome.Sources.isEmpty()) return;
-    const QString why = (outcome.Sources.size() == 1 ? QStringLiteral("зависит от значения, которое не прочитано: %1")
-                                                       : QStringLiteral("зависит от значений, которые не прочитаны: %1"))
-                            .arg(outcome.Sources.join(QStringLiteral(", ")));
+    const QString why = DependsOnNotRead(outcome.Sources);
     QStringList named;  // "page/value" already named
     for (const TRuleChange& change : outcome.Changes) {
         // A value a later routine of this read reads is left to that read.
@@ -69,6 +67,12 @@ void TReadReport::DerivedNotRead(const TRulesOutcome& outcome) {
         controller_.ReportUnread(LineFor(PageCaption(change.Page->objectName()), what) + QStringLiteral(" — ") + why);
     }
 }
+QString TReadReport::DependsOnNotRead(const QStringList& sources) {
+    return (sources.size() == 1 ? QStringLiteral("зависит от значения, которое не прочитано: %1")
+                                : QStringLiteral("зависит от значений, которые не прочитаны: %1"))
+        .arg(sources.join(QStringLiteral(", ")));
+}
+
 void TReadReport::Failed(int handle, const QString& line) {
     if (TItem* i = item(handle)) i->Reported = true;
     controller_.ReportUnread(line);

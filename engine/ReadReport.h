@@ -27,6 +27,9 @@ public:
 
     // The log-pane line of a value that could not be read.
     static QString LineFor(const QString& pageCaption, const QString& what);
+    // Why a value the page rules derive from values a read could not get (`sources`) is not the
+    // device's: it depends on them.
+    static QString DependsOnNotRead(const QStringList& sources);
 
 protected:
     // A value read: its controls lose the marks of earlier reads at once, so that the rules the
