@@ -248,9 +248,9 @@ private:
     // Has the device command object tell every value command the device did not take, as a
     // value of `page` not written; nullptr stops the telling.
     void watchWrites(QObject* page);
-    // After a read: the page's controls of values not read show what they showed before; with
-    // `everyCleared` (a page the read never got to) so does every control the clearing changed.
-    void restoreUnread(QObject* page, bool everyCleared = false);
+    // After a read: on every page, the controls of values not read and those the read's clearing
+    // changed and the read did not set show what they showed before.
+    void restoreAfterRead();
     // The network list of the module's page (value `item` of `report`): the entries `cells`
     // (rows from 1) less the module's own number, the count first.
     void writeNetworkList(TWriteReport& report, int item, QObject* grid, const QString& ownNumber, const QStringList& cells);

@@ -60,8 +60,10 @@ void TController::ReadKbds() {
     for (int r = 1; r <= static_cast<int>(rows.size()); ++r) {
         if (StopRequested.load()) return;
         std::string number;
+        // A row the module does not give keeps what it showed, like every value not read: an
+        // empty entry in its place would stand in current.ini and go out with a later write.
         const bool ok = report.Result(rows[static_cast<size_t>(r - 1)], Dev->ReadNetworkNumber(r - 1, number));
-        if (grid) Out()->AddGrid(grid, ok ? DeviceText(number) : QStringLiteral("0000"), r, EntryColumn);
+        if (grid && ok) Out()->AddGrid(grid, DeviceText(number), r, EntryColumn);
     }
 
     if (!Planned(plan.LinkLossCode)) return;

@@ -324,13 +324,16 @@ bool TController::runPage(bool write) {
     } catch (...) {
         watchWrites(nullptr);
         stillToCome_.clear();
+        // What the clearing of a page read changed shows again what it showed; a read-all does
+        // this as it ends.
+        if (count) restoreAfterRead();
         EndBusy();
         throw;
     }
     stillToCome_.clear();
     if (count) {
         endUnreadCount(lineOk && !StopRequested.load());
-        restoreUnread(page, stopped);
+        restoreAfterRead();
     }
     if (countWrites && (routinesRan || stopped)) endWriteCount(lineOk && !StopRequested.load());
     EndBusy();
@@ -355,8 +358,7 @@ void TController::CommandNotRun(bool write, bool all) {
         // The line stands also when no page had a value to read.
         readReported_ = true;
         endUnreadCount(false);
-        // Read-all cleared every page, a page read the current one.
-        for (QObject* page : all ? host_->Pages() : pages) restoreUnread(page, true);
+        restoreAfterRead();
     }
     EndBusy();
     Batch = false;
@@ -413,10 +415,12 @@ void TController::logLine(const QString& text) {
     Out()->AddMemo(host_->WindowControl(QStringLiteral("Memo1")), text, true, true);
 }
 
-// A read cleared the page before it ran: the controls of the values the read could not get show
-// again what they showed, once every value and mark the read queued has been applied.
-void TController::restoreUnread(QObject* page, bool everyCleared) {
-    if (page) Out()->AddControl(page, everyCleared ? RestoreClearedText : RestoreUnreadText);
+// A read cleared pages before it ran, and through the page rules changed others: once every value
+// and mark the read queued has been applied, every page gives back what it showed before to the
+// controls of the values the read could not get and to those the read did not set.
+void TController::restoreAfterRead() {
+    for (QObject* page : host_->Pages())
+        if (page) Out()->AddControl(page, RestoreClearedText);
 }
 
 void TController::ReportUnread(const QString& line) {
@@ -512,7 +516,7 @@ void TController::endBatch(bool write, bool complete, const QList<QObject*>& unr
     for (QObject* page : unreached) accountUnreached(page, write);
     if (!write) {
         endUnreadCount(complete);
-        for (QObject* page : host_->Pages()) restoreUnread(page, unreached.contains(page));
+        restoreAfterRead();
     } else {
         endWriteCount(complete);
     }

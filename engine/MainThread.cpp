@@ -78,11 +78,19 @@ void TMainThread::Stop() {
 void TMainThread::SetCommand(uint8_t code) {
     {
         std::lock_guard guard(slotLock_);
-        // A command still waiting in the slot does not run: it is replaced. The worker accounts
-        // for it (a read gives back what its clearing took, the busy state of the click ends).
-        setAsideWaiting();
-        Command.store(code);
-        taken_ = false;
+        const uint8_t waiting = Command.load();
+        if (!HasBusyState(code) && HasBusyState(waiting) && !taken_) {
+            // A command without a busy state (the lamp test) never takes the place of a page
+            // command the user is waiting for: it runs after it.
+            after_ = code;
+        } else {
+            // Any other command still waiting in the slot does not run: it is replaced. The worker
+            // accounts for it (a read gives back what its clearing took, the busy state of the
+            // click ends).
+            setAsideWaiting();
+            Command.store(code);
+            taken_ = false;
+        }
     }
     Wake();
 }
@@ -220,9 +228,11 @@ void TMainThread::execute() {
         }
         idle_.store(false);
         runCommand(code);
-        // A command stored while this one ran stays in the slot and runs next.
+        // A command stored while this one ran stays in the slot and runs next; else one held
+        // back while this one waited.
         std::lock_guard guard(slotLock_);
-        if (taken_) Command.store(wcIdle);
+        if (taken_) Command.store(after_);
+        after_ = wcIdle;
         taken_ = false;
     }
     idle_.store(false);
@@ -232,6 +242,7 @@ void TMainThread::execute() {
         std::lock_guard guard(slotLock_);
         setAsideWaiting();
         Command.store(wcIdle);
+        after_ = wcIdle;
     }
     runNotRun();
 }

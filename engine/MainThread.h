@@ -40,6 +40,8 @@ public:
     void Start();
     // Stores a command in the slot. A command still waiting there is replaced and does not run:
     // the worker accounts for it as a command that did not run (see TController::CommandNotRun).
+    // A command without a busy state (the lamp test) takes no waiting page command's place: it
+    // runs after that command.
     void SetCommand(uint8_t code);
     // The command's operation runs inside the busy state, which the window applies from the
     // click on.
@@ -88,6 +90,7 @@ private:
     // The slot's command is taken to run, or replaced while it waits, under this lock.
     std::mutex slotLock_;
     bool taken_ = false;            // the slot's command is the one running
+    uint8_t after_ = wcIdle;        // a command to run after the waiting one
     std::vector<uint8_t> notRun_;   // commands replaced before they ran
     std::mutex wakeLock_;
     std::condition_variable wakeUp_;

@@ -22,11 +22,9 @@ class QLocale;
 // be a value: no control shows a leading control character.
 inline const QString RepaintText = QStringLiteral("\x01" "Repaint");
 
-// Texts sent to a settings page after a read. RestoreUnreadText: every control that shows a value
-// the read could not get shows again what it showed before the read cleared the page.
-// RestoreClearedText, for a page the read never got to: so does every control that still shows
-// what the clearing left.
-inline const QString RestoreUnreadText = QStringLiteral("\x01" "RestoreUnread");
+// Text sent to every settings page when a read has ended: each control that shows a value the
+// read could not get, or still shows what the read's clearing left, shows again what it showed
+// before the clearing.
 inline const QString RestoreClearedText = QStringLiteral("\x01" "RestoreCleared");
 
 class TOutElement {

@@ -285,3 +285,5 @@ void TformCodes::SetDefaults()
     }
     TLoopRules(this).UpdateCodePartitionBoxes();
 }
+
+void TformCodes::RefreshDisplays() { TLoopRules(this).RefreshDisplays(); }

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include "engine/FirmwareVersion.h"
@@ -314,7 +315,7 @@ void TformPartitions::CheckBox1Click(QCheckBox* sender)
 {
     // Firmware before 0.38, or none read yet, has one partition on the EXIT button.
     const bool old = (FirmwareMajor == 0 && FirmwareMinor < 38) || FirmwareMajor == 999;
-    if (!old || !sender->isChecked())
+    if (!old || !sender->isChecked() || LoadingValues)
         return;
     const int n = numberAt(sender, 8);
     for (int p = 1; p <= PartitionCount; ++p)
@@ -373,7 +374,10 @@ void TformPartitions::setQuickLayout(bool full)
 
 void TformPartitions::LoadFromIni(TIniFile& ini)
 {
-    TformIncl::LoadFromIni(ini);
+    {
+        const QScopedValueRollback<bool> loading(LoadingValues, true);
+        TformIncl::LoadFromIni(ini);
+    }
     cbWithoutLimitClick();
 
     if (ini.ReadString(objectName(), QStringLiteral("EnCombo"), QStringLiteral("0")) == QLatin1String("1"))
@@ -432,3 +436,5 @@ void TformPartitions::SetDefaults()
     TformIncl::SetDefaults();
     TLoopRules(this).ResetZonesAndPartitions();
 }
+
+void TformPartitions::RefreshDisplays() { TLoopRules(this).RefreshDisplays(); }

@@ -46,6 +46,14 @@ public:
     bool HandlersActive = false;
     // False only while the fire handler makes its own changes.
     bool Allow24hReset = true;
+    // True while the controls take their values from an ini file: the EXIT boxes then keep the
+    // partitions the file holds, which the one-partition rule of older firmware would cut down
+    // to the last one loaded before any firmware is known.
+    bool LoadingValues = false;
+
+protected:
+    // The rules' display-only fields and enabled states, from what the pages show.
+    void RefreshDisplays() override;
 
 private:
     void buildControls();

@@ -299,3 +299,5 @@ void TformZones::UpdateCodePartitionBoxes() { TLoopRules(this).UpdateCodePartiti
 void TformZones::ResetZonesAndPartitions() { TLoopRules(this).ResetZonesAndPartitions(); }
 
 void TformZones::ReapplyPartitionTypes() { TLoopRules(this).ReapplyPartitionTypes(); }
+
+void TformZones::RefreshDisplays() { TLoopRules(this).RefreshDisplays(); }

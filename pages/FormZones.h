@@ -50,6 +50,10 @@ public:
     // -1 for a loop outside 1..6.
     Q_INVOKABLE int UnlistedEventItem(int loop, const QString& code);
 
+protected:
+    // The rules' display-only fields and enabled states, from what the pages show.
+    void RefreshDisplays() override;
+
 private:
     void buildControls();
     void FormCreate();

@@ -204,21 +204,29 @@ void TLoopRules::UpdateZoneTypes()
 
 void TLoopRules::UpdateEntryDelayEdits()
 {
+    entryDelays(true);
+}
+
+void TLoopRules::entryDelays(bool values)
+{
     for (int i = 1; i <= kLoops; ++i) {
         QLineEdit* entryDelay = zoneEdit("meTO", i);
         if (!entryDelay)
             continue;
         const int p = PartitionOf(i);
-        if (!IsFirePartition(p) && !Is24hPartition(p)) {
-            entryDelay->setEnabled(true);
-        } else {
+        const bool allowed = !IsFirePartition(p) && !Is24hPartition(p);
+        if (!allowed && values)
             entryDelay->setText(kNoDelay);
-            entryDelay->setEnabled(false);
-        }
+        entryDelay->setEnabled(allowed);
     }
 }
 
 void TLoopRules::UpdateAdemcoCodes()
+{
+    ademcoCodes(true);
+}
+
+void TLoopRules::ademcoCodes(bool values)
 {
     for (int first = 1; first < kLoops; first += 2) {
         QComboBox* lists[] = {zoneList("cbAdemco", first), zoneList("cbAdemco", first + 1)};
@@ -227,7 +235,7 @@ void TLoopRules::UpdateAdemcoCodes()
         for (int k = 0; k < 2; ++k) {
             if (!lists[k])
                 continue;
-            if (fire)
+            if (fire && values)
                 lists[k]->setCurrentIndex(lists[k]->findText(fireEvents[k], Qt::MatchExactly));
             lists[k]->setEnabled(!fire);
         }
@@ -236,10 +244,15 @@ void TLoopRules::UpdateAdemcoCodes()
 
 void TLoopRules::UpdateExitButtonBoxes()
 {
+    exitButtonBoxes(true);
+}
+
+void TLoopRules::exitButtonBoxes(bool values)
+{
     for (int p = 1; p <= kPartitions; ++p) {
         const bool allowed = IsUsed(p) && !IsFirePartition(p) && !Is24hPartition(p);
         if (QCheckBox* exitBox = partitionBox("CheckBox", p)) {
-            if (!allowed)
+            if (!allowed && values)
                 exitBox->setChecked(false);
             exitBox->setEnabled(allowed);
         }
@@ -249,6 +262,11 @@ void TLoopRules::UpdateExitButtonBoxes()
 }
 
 void TLoopRules::UpdateCodePartitionBoxes()
+{
+    codePartitionBoxes(true);
+}
+
+void TLoopRules::codePartitionBoxes(bool values)
 {
     if (!codes_)
         return;
@@ -265,11 +283,28 @@ void TLoopRules::UpdateCodePartitionBoxes()
             auto* box = qobject_cast<QCheckBox*>(codes_->FindControl(QStringLiteral("cbRazd%1%2").arg(c).arg(p)));
             if (!box)
                 continue;
-            if (!allowed)
+            if (!allowed && values)
                 box->setChecked(false);
             box->setEnabled(allowed && !emptyCode[static_cast<size_t>(c - 1)]);
         }
     }
+}
+
+void TLoopRules::RefreshDisplays()
+{
+    for (int i = 1; i <= kLoops; ++i) {
+        const bool fire = IsFirePartition(PartitionOf(i));
+        setFireMark(i, fire);
+        if (QComboBox* norm = zoneList("cbNorm", i))
+            norm->setEnabled(!fire);
+    }
+    for (int n = 1; n <= kLoops / 2; ++n)
+        setLoopLayout(n, IsFireLoop(2 * n - 1));
+    UpdateZoneTypes();
+    entryDelays(false);
+    ademcoCodes(false);
+    exitButtonBoxes(false);
+    codePartitionBoxes(false);
 }
 
 void TLoopRules::ResetZonesAndPartitions()

@@ -36,6 +36,11 @@ public:
     void UpdateCodePartitionBoxes();
     // Factory values of the partition rows and the loop rows, then the rules.
     void ResetZonesAndPartitions();
+    // Brings what only shows other values up to date with the values the pages show, changing
+    // no setting: the loops' fire marks, the loop page's layouts, the exit-delay mirrors and type
+    // texts of the loops, and which fields the rules leave enabled. Run after values were put
+    // back without the rules.
+    void RefreshDisplays();
     // For each loop, ApplyPartitionType of its partition; loops without a valid partition are
     // left out. Run after the engine has read zones or partitions.
     void ReapplyPartitionTypes();
@@ -59,6 +64,11 @@ private:
     void setLoopLayout(int analogueLoop, bool fire);
     void setFireMark(int loop, bool shown);
     void setPartition(int loop, int partition);
+    // The rules of the updates above; with `values` false only the enabled states.
+    void entryDelays(bool values);
+    void ademcoCodes(bool values);
+    void exitButtonBoxes(bool values);
+    void codePartitionBoxes(bool values);
 
     TformIncl* zones_ = nullptr;
     TformIncl* partitions_ = nullptr;

@@ -109,6 +109,25 @@ void ApplyMemoLine(QObject* memo, const QString& text, bool flag) {
         t->append(line);
 }
 
+namespace {
+
+// The settings page that holds a control; nullptr for a control of no page.
+TformIncl* pageOf(QObject* control) {
+    TformIncl* page = nullptr;
+    for (QObject* o = control; o && !page; o = o->parent()) page = qobject_cast<TformIncl*>(o);
+    return page;
+}
+
+// A value the queue gives a page's value control is the device's: the control no longer shows
+// only what a read's clearing left.
+void noteValueSet(QObject* control) {
+    auto* widget = qobject_cast<QWidget*>(control);
+    TformIncl* page = widget ? pageOf(control) : nullptr;
+    if (page && page->IsValueControl(widget)) page->SetByRead(widget);
+}
+
+}  // namespace
+
 void ApplyControlText(QObject* control, const QString& text) {
     if (!control) throw EApplyError("missing control");
     bool on = false;
@@ -116,8 +135,7 @@ void ApplyControlText(QObject* control, const QString& text) {
     if (text.startsWith(MarkNotReadPrefix) || text.startsWith(MarkRuledPrefix) || text == ClearNotReadText) {
         // The mark of a value a read could not get, set or taken away on the page's control.
         auto* widget = qobject_cast<QWidget*>(control);
-        TformIncl* page = nullptr;
-        for (QObject* o = control; o && !page; o = o->parent()) page = qobject_cast<TformIncl*>(o);
+        TformIncl* page = pageOf(control);
         if (!widget || !page) return;
         if (text == ClearNotReadText)
             page->ReadBack(widget);
@@ -139,12 +157,13 @@ void ApplyControlText(QObject* control, const QString& text) {
     if (auto* combo = qobject_cast<QComboBox*>(control)) {
         if (isEnableCommand(text, on)) { combo->setEnabled(on); return; }
         combo->setCurrentIndex(TextAsInt(text));
+        noteValueSet(combo);
         return;
     }
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) { edit->setText(text); return; }
-    if (auto* spin = qobject_cast<QSpinBox*>(control)) { spin->setValue(TextAsInt(text)); return; }
-    if (auto* check = qobject_cast<QCheckBox*>(control)) { check->setChecked(TextAsBool(text)); return; }
-    if (auto* radio = qobject_cast<QRadioButton*>(control)) { radio->setChecked(TextAsBool(text)); return; }
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) { edit->setText(text); noteValueSet(edit); return; }
+    if (auto* spin = qobject_cast<QSpinBox*>(control)) { spin->setValue(TextAsInt(text)); noteValueSet(spin); return; }
+    if (auto* check = qobject_cast<QCheckBox*>(control)) { check->setChecked(TextAsBool(text)); noteValueSet(check); return; }
+    if (auto* radio = qobject_cast<QRadioButton*>(control)) { radio->setChecked(TextAsBool(text)); noteValueSet(radio); return; }
     if (auto* push = qobject_cast<QPushButton*>(control)) {
         if (isEnableCommand(text, on)) { push->setEnabled(on); return; }
         // Pressing runs the button's action also while it is disabled.
@@ -178,8 +197,8 @@ void ApplyControlText(QObject* control, const QString& text) {
             auto* page = static_cast<QWidget*>(control);
             page->show();
             page->raise();
-        } else if (text == RestoreUnreadText || text == RestoreClearedText) {
-            if (auto* page = qobject_cast<TformIncl*>(control)) page->RestoreUnread(text == RestoreClearedText);
+        } else if (text == RestoreClearedText) {
+            if (auto* page = qobject_cast<TformIncl*>(control)) page->RestoreUnread();
         }
         return;
     }

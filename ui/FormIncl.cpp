@@ -113,9 +113,16 @@ void TformIncl::ReadBack(QWidget* control)
     clearedByRead_.remove(control);
 }
 
-void TformIncl::RestoreUnread(bool everyCleared)
+void TformIncl::SetByRead(QWidget* control)
+{
+    for (QWidget* w : valueOf(control))
+        clearedByRead_.remove(w);
+}
+
+void TformIncl::RestoreUnread()
 {
     const QHash<QWidget*, QVariant> shown = std::exchange(shownBeforeRead_, {});
+    const QHash<QWidget*, TCleared> cleared = std::exchange(clearedByRead_, {});
     // Putting a value back is no change of the user's or the device's: none of the page's rules
     // runs for it, so no other field changes with it (the signals of every value control are
     // held, also those of a radio button's group).
@@ -123,20 +130,21 @@ void TformIncl::RestoreUnread(bool everyCleared)
     held.reserve(static_cast<size_t>(controls_.size()));
     for (QWidget* w : controls_)
         held.push_back(std::make_unique<QSignalBlocker>(w));
+    bool changed = false;
     for (QWidget* w : controls_) {
         QVariant before;
         if (marked_.contains(w) && !ruled_.contains(w))
             before = shown.value(w);
-        if (everyCleared) {
-            const auto cleared = clearedByRead_.constFind(w);
-            if (!before.isValid() && cleared != clearedByRead_.cend() && shownValue(w) == cleared->Cleared)
-                before = cleared->Before;
-            clearedByRead_.remove(w);
-        }
-        if (before.isValid() && shownValue(w) != before)
+        if (const auto it = cleared.constFind(w); !before.isValid() && it != cleared.cend() && shownValue(w) == it->Cleared)
+            before = it->Before;
+        if (before.isValid() && shownValue(w) != before) {
             showValue(w, before);
+            changed = true;
+        }
     }
     held.clear();
+    if (changed)
+        RefreshDisplays();
     update();
 }
 
@@ -166,6 +174,9 @@ void TformIncl::MarkNotRead(QWidget* control, const QString& what, bool ruled)
 {
     if (!control)
         return;
+    // A ruled value is the read's: it is set, not only cleared.
+    if (ruled)
+        clearedByRead_.remove(control);
     if (ruled && !marked_.contains(control))
         ruled_.insert(control);
     else if (!ruled)
@@ -203,7 +214,7 @@ void TformIncl::ClearNotReadMarks()
         setNotRead(w, {});
 }
 
-void TformIncl::UserSet(QWidget* control)
+QList<QWidget*> TformIncl::valueOf(QWidget* control) const
 {
     QList<QWidget*> set{control};
     // A radio button sets the value of its group: the group's buttons count as set together.
@@ -211,7 +222,12 @@ void TformIncl::UserSet(QWidget* control)
         for (QWidget* w : controls_)
             if (w != control && qobject_cast<QRadioButton*>(w) && w->parentWidget() == control->parentWidget())
                 set << w;
-    for (QWidget* w : set) {
+    return set;
+}
+
+void TformIncl::UserSet(QWidget* control)
+{
+    for (QWidget* w : valueOf(control)) {
         clearedByRead_.remove(w);
         ClearNotRead(w);
     }

@@ -45,6 +45,7 @@ public:
     T* AddControl(T* control)
     {
         controls_.append(control);
+        valueControls_.insert(control);
         return control;
     }
     const QList<QWidget*>& Controls() const { return controls_; }
@@ -55,19 +56,20 @@ public:
     // A named object of the page, the letter case ignored; nullptr when absent.
     QObject* FindControl(const QString& name) const;
 
-    // A read clears the page first. RememberForRead, called before the clearing, remembers what
-    // every value control shows; RememberCleared, called once every page of the read has been
-    // cleared, what the clearing made of it. RestoreUnread, after the read, gives each control
-    // that carries the mark of a value not read (MarkNotRead) back what it showed, so a cleared
-    // box or field is never taken for the device's value. Every other control shows what the
-    // read and the page's rules made it. Pages that clear together are all remembered first:
-    // clearing one page can change another through the loop and partition rules.
+    // A read clears pages first. The main window remembers what every page shows before any
+    // clearing (RememberForRead) and, once the clearing is done, what it left on every page
+    // (RememberCleared): clearing one page changes others through the loop and partition rules,
+    // so every page is remembered, also those the read does not clear. When the read has ended,
+    // RestoreUnread gives back what it showed to each control that carries the mark of a value
+    // not read (MarkNotRead), and to each control that still shows what the clearing left and
+    // that nothing has set since (no value of the read, the user, a file or the defaults): pages
+    // a read of the other device kind skips, values an older firmware lacks, what the rules made
+    // of the clearing on other pages. Every other control shows what the read and the page's
+    // rules made it. Putting back runs none of the page's rules; the page then brings its
+    // display-only fields up to date (RefreshDisplays).
     void RememberForRead();
     void RememberCleared();
-    // Puts the values back without running the page's rules; with `everyCleared` (a page the
-    // read never got to) every control that still shows what the clearing left gets back what it
-    // showed too.
-    void RestoreUnread(bool everyCleared = false);
+    void RestoreUnread();
     // What a value control shows, as one value (text, checked state, item index or number);
     // invalid for a control of no value kind.
     static QVariant ShownValue(const QWidget* control);
@@ -78,6 +80,11 @@ public:
     // The read dealt with the value of a control (read it, or found it not readable and will
     // mark it): the control's marks of earlier reads go, and it is no longer only cleared.
     void ReadBack(QWidget* control);
+    // A read set the control (the output queue applied a value of the device to it): it no
+    // longer shows only what the clearing left.
+    void SetByRead(QWidget* control);
+    // A value control of the page (registered with AddControl).
+    bool IsValueControl(const QWidget* control) const { return valueControls_.contains(const_cast<QWidget*>(control)); }
 
     // The marks of values a read could not get (see engine/NotReadMark.h). A marked control is
     // tinted and says why in its tool tip; every page writer leaves its value out. A control can
@@ -108,10 +115,17 @@ public:
     // keeps the marks it had before the load, and a value only a read's clearing left stays one.
     void KeepAsBeforeLoad(QWidget* control);
 
+protected:
+    // After values were put back: fields that only mirror other values (types, copies of other
+    // fields, enabled states) are brought up to date from what the pages show, changing no
+    // setting. The base has none.
+    virtual void RefreshDisplays() {}
+
 private:
     QScrollArea* scrollBox_;
     QWidget* content_;
     QList<QWidget*> controls_;
+    QSet<QWidget*> valueControls_;
     QHash<QString, QObject*> index_;
     bool indexBuilt_ = false;
     std::function<void(const QString&)> logLine_;
@@ -141,6 +155,8 @@ private:
     QSet<QWidget*> ruled_;
     // Sets the values not read that a control shows; an empty list takes its mark away.
     void setNotRead(QWidget* control, const QStringList& values);
+    // The controls that hold the value `control` shows: the control, or a radio button's group.
+    QList<QWidget*> valueOf(QWidget* control) const;
     // The user's own changes to a value control take away its value's mark.
     void watchUserChanges(QWidget* control);
 };

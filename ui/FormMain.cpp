@@ -847,11 +847,12 @@ void TformMain::resetAfterDisconnect() {
 // --- page commands --------------------------------------------------------------------------
 
 void TformMain::clearForRead(const QList<TformIncl*>& pages) {
-    // All are remembered before any is cleared, and what the clearing left is taken once all
-    // are: clearing one page changes others through the loop and partition rules.
-    for (TformIncl* p : pages) p->RememberForRead();
+    // Every page is remembered before any is cleared, and what the clearing left is taken on
+    // every page once all are cleared: clearing one page changes others through the loop and
+    // partition rules. When the read has ended, each page gives back what the read did not set.
+    for (TformIncl* p : pages_) p->RememberForRead();
     for (TformIncl* p : pages) p->ClearPage();
-    for (TformIncl* p : pages) p->RememberCleared();
+    for (TformIncl* p : pages_) p->RememberCleared();
 }
 
 void TformMain::StoreCommand(uint8_t code) {

@@ -666,8 +666,8 @@ TEST_P(LoopPageVersions, ReadsAndWritesThresholdsAndNominals)
         EXPECT_EQ(Fire(p, n)->GetThumbs(), FireOf(t));  // the fourth threshold is not shown
         EXPECT_EQ(SecurityTexts(p, n), TextsOf(t));
         EXPECT_EQ(FireTexts(p, n), TextsOf(FireOf(t)));
-        // A firmware without nominals reads none: the hidden fields show what the read's clearing left.
-        EXPECT_EQ(Nominals(p, n), c.nominals ? nominals[static_cast<size_t>(n - 1)] : QStringList({"", "", ""}));
+        // A firmware without nominals reads none: the hidden fields show what they showed before.
+        EXPECT_EQ(Nominals(p, n), c.nominals ? nominals[static_cast<size_t>(n - 1)] : nominalsBefore[static_cast<size_t>(n - 1)]);
     }
 
     // Write what the user set: S1 of loop 1 dragged from 200 to 360, the nominals of loop 1

@@ -613,10 +613,10 @@ TEST(CodesOnModule, ReadAndWriteSendNothing)
         w.Run(command);
         EXPECT_TRUE(w.Emu().Commands().empty());
     }
-    // Nothing was read and nothing is named as not read: the page shows what the read's clearing
-    // left, the code texts as they were and every box off.
+    // Nothing was read and nothing is named as not read: what the read's clearing changed shows
+    // again what it showed, the code texts and their boxes.
     EXPECT_EQ(ProgrammingEdit(w.Page())->text(), "1357");
-    EXPECT_THAT(RowsOf(w.Page()), ElementsAreArray(Concat({{"1234000"}, Repeat("0000000", 9)})));
+    EXPECT_THAT(RowsOf(w.Page()), ElementsAreArray(Concat({{"1234010"}, Repeat("0000000", 9)})));
 }
 
 }  // namespace

@@ -439,9 +439,8 @@ TEST_P(ModuleGeneralPage, ReadsAndWritesNumberSpeedRestartAndKeyOnly)
     expected.Speed = 1;
     expected.Restart = true;
     expected.Key = "1234";
-    // The values the module lacks are not read: they show what the read's clearing left (the
-    // hidden auto-test period its first item), and the rest what they showed before.
-    expected.H4 = 0;
+    // The values the module lacks are not read: they show what they showed before, also the
+    // hidden auto-test period the read's clearing had set to its first item.
     EXPECT_EQ(ViewOf(p), expected);
 
     SetView(p, {"000A", 0, false, false, 0, "2468", 0, 3, true, true, 2});

@@ -218,6 +218,23 @@ INSTANTIATE_TEST_SUITE_P(Versions, PartitionsExitButton,
                                          TExitCase{"V0_38", 0, 38, false}, TExitCase{"V1_0", 1, 0, false}),
                          CaseName<TExitCase>);
 
+// The EXIT partitions a panel of newer firmware gave stay on the button over a restart, before
+// any firmware is known again: the load takes what current.ini holds, and a click on one box is
+// what the one-partition rule answers.
+TEST(PartitionsExitButtonLoad, EveryPartitionOnTheButtonStaysOverARestart) {
+    TPanelPages d(false);
+    for (int loop = 1; loop <= 6; ++loop) d.PickPartition(loop, loop);
+    FirmwareMajor = 1;
+    FirmwareMinor = 2;
+    for (int p : {1, 3, 5}) d.PBox("CheckBox", p)->setChecked(true);
+    FirmwareMajor = 999;
+    FirmwareMinor = 999;
+    d.Rig().Restart();  // the first window writes current.ini at its end
+    for (int p = 1; p <= 6; ++p) EXPECT_EQ(d.PBox("CheckBox", p)->isChecked(), p % 2 == 1) << p;
+    d.PBox("CheckBox", 2)->click();
+    for (int p = 1; p <= 6; ++p) EXPECT_EQ(d.PBox("CheckBox", p)->isChecked(), p == 2) << p;
+}
+
 // --- ini keys ----------------------------------------------------------------------------------
 
 struct TIniCase {

@@ -153,9 +153,9 @@ TEST(CloseDuringReadAll, CurrentIniKeepsWhatTheReadDidNotGet) {
     EXPECT_EQ(TIniFile(file).ReadString(QStringLiteral("formCommon"), QStringLiteral("cbRstEv"), {}), QStringLiteral("1"));
 }
 
-// Read-all clears every page, also those of the other device kind, which no read fills: the
-// module's read leaves the panel pages cleared on the screen, but current.ini keeps what they
-// held, as it does the live loop levels no read gives.
+// Read-all clears every page, also those of the other device kind, which no read fills: once the
+// module's read has ended the panel pages show again what they showed, and current.ini keeps what
+// they held, as it does the live loop levels no read gives.
 TEST(ReadOfTheOtherKind, CurrentIniKeepsThePagesTheDeviceDoesNotHave) {
     TMainWindowRig rig(DeviceEmulator::Kind::Module);
     ShowAnotherDevice(rig.Window());
@@ -166,8 +166,8 @@ TEST(ReadOfTheOtherKind, CurrentIniKeepsThePagesTheDeviceDoesNotHave) {
     rig.Connect(1);
     ASSERT_TRUE(rig.RunPageCommand(&TformMain::tbtnReadAllClick, 90s));
     ASSERT_TRUE(LogHolds(rig, "Чтение завершено. Не прочитано значений: 0"));
-    // The screen shows the cleared panel pages, as a read leaves them.
-    EXPECT_FALSE(Ctl<QCheckBox>(rig.Window().PageByName(QStringLiteral("formPartitions")), QStringLiteral("cbFire2"))->isChecked());
+    // The screen shows the panel pages as they were.
+    EXPECT_TRUE(Ctl<QCheckBox>(rig.Window().PageByName(QStringLiteral("formPartitions")), QStringLiteral("cbFire2"))->isChecked());
     rig.Disconnect();
     ASSERT_TRUE(rig.Window().SavePagesToCurrentIni());
     ExpectSameValues(before, PanelPagesIn(file));

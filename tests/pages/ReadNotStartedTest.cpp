@@ -1,7 +1,7 @@
 // A read the user asks for while the worker is still busy with a live-level query the device
-// never answers: the page commands are busy from the click on, so nothing else runs in its place;
-// a read that does not run after all (a disconnect, or a command that takes its place) gives every
-// field it cleared back what it showed and marks what it did not read. The device keeps its
+// never answers: the page commands are busy from the click on, and a lamp test clicked meanwhile
+// runs after the read, so nothing else runs in its place; a read that does not run after all (a
+// disconnect) gives every field it cleared back what it showed and marks what it did not read. The device keeps its
 // settings whatever comes next. Through the real main window against the device emulator.
 #include "PanelPagesDriver.h"
 #include "RoundTripDevices.h"
@@ -34,6 +34,7 @@ struct TSecondClick {
     std::function<void(TMainWindowRig&)> act;
     bool disconnects = false;  // the connection ends; write-all follows a new one
     bool readRuns = true;      // the read runs once the poll has failed
+    std::string thenSent = {};  // a command the device gets after the read
 };
 void PrintTo(const TSecondClick& c, std::ostream* os) { *os << c.name; }
 
@@ -72,6 +73,14 @@ TEST_P(ReadAskedWhileThePollWaits, LeavesTheDeviceAsItWas) {
 
     if (c.readRuns) {
         EXPECT_TRUE(LogHolds(rig, "Чтение завершено. Не прочитано значений: 0")) << rig.LogLines().join(u'\n').toStdString();
+        if (!c.thenSent.empty()) {
+            const auto commands = rig.Emulator().Commands();
+            const auto read = std::find(commands.rbegin(), commands.rend(), "kB");
+            const auto then = std::find(commands.rbegin(), commands.rend(), c.thenSent);
+            ASSERT_NE(read, commands.rend());
+            ASSERT_NE(then, commands.rend()) << c.thenSent;
+            EXPECT_LT(then - commands.rbegin(), read - commands.rbegin()) << c.thenSent;
+        }
     } else {
         // The read that did not run says so, naming and counting every value it cleared, and
         // gives each field back what it showed, marked.
@@ -100,13 +109,13 @@ INSTANTIATE_TEST_SUITE_P(
     SecondClick, ReadAskedWhileThePollWaits,
     ::testing::Values(TSecondClick{"WriteAll", [](TMainWindowRig& r) { Action(r.Window(), "tbtnWriteAll")->trigger(); }},
                       TSecondClick{"ReadPage", [](TMainWindowRig& r) { Action(r.Window(), "tbtnRead")->trigger(); }},
-                      // The lamp test is no page command: it takes the read's place in the slot.
+                      // The lamp test takes no waiting page command's place: it runs after the read.
                       TSecondClick{"LampTest",
                                    [](TMainWindowRig& r) {
                                        TformIncl* common = r.Window().PageByName(QStringLiteral("formCommon"));
                                        Ctl<QPushButton>(common, QStringLiteral("btLamptest"))->click();
                                    },
-                                   false, false},
+                                   false, true, "T"},
                       TSecondClick{"Disconnect", [](TMainWindowRig& r) { r.Disconnect(); }, true, false}),
     CaseName<TSecondClick>);
 
