@@ -54,7 +54,14 @@ struct TRoundTrip {
     // between the read and the write.
     std::function<void(TMainWindowRig&)> Before = {};
     std::function<void(TMainWindowRig&)> Between = {};
+    // The panel is reached through the module (link type 3), which answers link type 1 itself.
+    bool ViaModule = false;
+    // Settings that the general page, which the panel shares with the module, carries from the
+    // device read in between: the write gives them to the device as the page shows them.
+    std::vector<std::string> Shared = {};
 };
+
+int LinkTypeOf(const TRoundTrip& c) { return c.Module ? 1 : c.ViaModule ? 3 : 2; }
 
 QAction* Action(TformMain& w, const char* name) { return qobject_cast<QAction*>(w.WindowControl(QString::fromUtf8(name))); }
 
@@ -80,7 +87,7 @@ bool ReadClickedWhilePolling(TMainWindowRig& rig, const TRoundTrip& c) {
         rig.Disconnect();
         device.ClearFaults();
         const bool applied = WaitUntil([&] { return w.OutArray()->PendingCount() == 0; }, 30s);
-        rig.Connect(c.Module ? 1 : 2);
+        rig.Connect(LinkTypeOf(c));
         return applied;
     }
     const bool idle = WaitUntil([&] {
@@ -88,6 +95,33 @@ bool ReadClickedWhilePolling(TMainWindowRig& rig, const TRoundTrip& c) {
     }, 10min);
     device.ClearFaults();
     return idle;
+}
+
+// A page loaded at start shows every partition that is neither a fire nor a 24-hour one
+// disarmed: the cases with a restart between the read and the write hold for such a panel.
+// The panel then keeps one partition on the EXIT button, as firmware 0.26 has it.
+void Disarm(TMainWindowRig& rig) {
+    rig.Emulator().UpdatePanel([](PanelState& s) {
+        for (std::string& partition : s.partitions)
+            if (partition[5] == '0' && partition[6] == '0') partition[0] = '0';
+        s.exitButtonMask = 0x04;
+    });
+}
+
+// Between the read and the write: the module, or a panel of firmware 0.26 on the same line, is
+// read all; the first device is then connected again, after a restart of the program when
+// `restart`.
+void ReadAnotherDevice(TMainWindowRig& rig, bool module, bool restart) {
+    const PanelState panel = rig.Emulator().Panel();
+    const int linkType = module ? 3 : 2;
+    rig.Disconnect();
+    if (!module) rig.Emulator().UpdatePanel([](PanelState& s) { s.versionText = "VER Torvix 000.026"; });
+    rig.Connect(module ? 1 : 2);
+    rig.RunPageCommand(&TformMain::tbtnReadAllClick, 10min);
+    rig.Disconnect();
+    rig.Emulator().SetPanel(panel);
+    if (restart) rig.Restart();
+    rig.Connect(linkType);
 }
 
 void SetBox(TMainWindowRig& rig, const char* page, const char* name, bool on) {
@@ -104,10 +138,12 @@ std::string ClosingCount(TMainWindowRig& rig, const QString& start) {
 }
 
 void RunRoundTrip(const TRoundTrip& c) {
-    TMainWindowRig rig(c.Module ? DeviceEmulator::Kind::Module : DeviceEmulator::Kind::Panel);
+    TMainWindowRig rig(c.Module     ? DeviceEmulator::Kind::Module
+                       : c.ViaModule ? DeviceEmulator::Kind::PanelBehindModule
+                                     : DeviceEmulator::Kind::Panel);
     DeviceEmulator& device = rig.Emulator();
     PlantSettings(device, c.Version);
-    rig.Connect(c.Module ? 1 : 2);
+    rig.Connect(LinkTypeOf(c));
     if (c.Before) c.Before(rig);
     const PanelState panelBefore = device.Panel();
     const ModuleState moduleBefore = device.Module();
@@ -135,7 +171,7 @@ void RunRoundTrip(const TRoundTrip& c) {
         }, 60s);
         rig.Disconnect();
         read = read && WaitUntil([&] { return w.OutArray()->PendingCount() == 0; }, 30s);
-        rig.Connect(c.Module ? 1 : 2);
+        rig.Connect(LinkTypeOf(c));
     }
     const double readS = SecondsSince(start);
     if (c.Between) c.Between(rig);
@@ -147,12 +183,16 @@ void RunRoundTrip(const TRoundTrip& c) {
         if (command.find('=') != std::string::npos) ++writes;
     std::vector<std::string> changed =
         c.Module ? ChangedSettings(moduleBefore, device.Module()) : ChangedSettings(panelBefore, device.Panel());
+    std::erase_if(changed, [&](const std::string& n) { return std::find(c.Shared.begin(), c.Shared.end(), n) != c.Shared.end(); });
     std::string names;
     for (const std::string& n : changed) names += (names.empty() ? "" : ", ") + n;
-    std::printf("  %-22s read-all %5.1f s, not read %-3s | write-all %5.1f s, not written %-3s | setting writes %3d | %s%s\n",
+    std::string shared;
+    for (const std::string& n : c.Shared) shared += (shared.empty() ? " (but for the general page's " : ", ") + n;
+    if (!shared.empty()) shared += ")";
+    std::printf("  %-26s read-all %5.1f s, not read %-3s | write-all %5.1f s, not written %-3s | setting writes %3d | %s%s\n",
                 c.Name, readS, ClosingCount(rig, QStringLiteral("Не прочитано значений: ")).c_str(), writeS,
                 ClosingCount(rig, QStringLiteral("Не записано значений: ")).c_str(), writes,
-                changed.empty() ? "device unchanged" : "CHANGED: ", names.c_str());
+                changed.empty() ? ("device unchanged" + shared).c_str() : "CHANGED: ", names.c_str());
     if (!read || !written || !changed.empty()) std::printf("    NOT MET\n");
     std::fflush(stdout);
 }
@@ -168,7 +208,10 @@ void RunRoundTripCase() {
                 "read-all clicked while a live-level query waits for a device that never answers it and,\n"
                 "150 ms later, write-all, a page read, the lamp test or a disconnect clicked; with the\n"
                 "partitions refused or the read ended before them while the pages held a 24-hour\n"
-                "partition; and with the partitions refused and one exit delay typed before the write.\n"
+                "partition; with the partitions refused and one exit delay typed before the write; with\n"
+                "the module, or a panel of firmware 0.26, read all between the read and the write (and\n"
+                "a restart of the program); with a read of the zones page that never runs, then a\n"
+                "restart; and with a network row refused, then a restart.\n"
                 "Goal: the device keeps every setting; each value not read counts once as not read and is\n"
                 "left out of the write, with what the page rules derive from it.\n");
     const std::vector<TRoundTrip> cases{
@@ -204,6 +247,42 @@ void RunRoundTripCase() {
                  QKeyEvent five(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
                  QApplication::sendEvent(delay, &five);
              }
+         }},
+        {"panel 1.2, module read", false, "VER Torvix 001.002", {}, false, "", "", Disarm,
+         [](TMainWindowRig& rig) { ReadAnotherDevice(rig, true, false); }, true, {"objectNumber", "speedItem"}},
+        {"panel 1.2, module, restart", false, "VER Torvix 001.002", {}, false, "", "", Disarm,
+         [](TMainWindowRig& rig) { ReadAnotherDevice(rig, true, true); }, true, {"objectNumber", "speedItem"}},
+        {"panel 1.2, 0.26 read", false, "VER Torvix 001.002", {}, false, "", "", Disarm,
+         [](TMainWindowRig& rig) { ReadAnotherDevice(rig, false, false); }},
+        {"panel 1.2, 0.26, restart", false, "VER Torvix 001.002", {}, false, "", "", Disarm,
+         [](TMainWindowRig& rig) { ReadAnotherDevice(rig, false, true); }},
+        {"panel 1.2, zones not run", false, "VER Torvix 001.002", {}, false, "", "", Disarm,
+         [](TMainWindowRig& rig) {
+             // A read of the zones page waits behind a lamp test the panel never answers, and the
+             // user disconnects; the program restarts.
+             TformMain& w = rig.Window();
+             auto* tree = qobject_cast<QTreeWidget*>(w.WindowControl(QStringLiteral("tv1")));
+             tree->setCurrentItem(tree->findItems(QStringLiteral("Параметры шлейфов"), Qt::MatchExactly).front());
+             rig.Emulator().SetSilentFor("T", 5);
+             if (auto* lamp = qobject_cast<QPushButton*>(w.PageByName(QStringLiteral("formCommon"))->FindControl(QStringLiteral("btLamptest"))))
+                 lamp->click();
+             WaitUntil([&] {
+                 const auto commands = rig.Emulator().Commands();
+                 return std::find(commands.begin(), commands.end(), "T") != commands.end();
+             }, 30s);
+             w.tbtnReadClick();
+             rig.Disconnect();
+             rig.Emulator().ClearFaults();
+             rig.Restart();
+             rig.Connect(2);
+         }},
+        {"module, K01 ERR, restart", true, "VER Torvix 000.039", {"K01"}, false, "", "",
+         [](TMainWindowRig& rig) { rig.RunPageCommand(&TformMain::tbtnReadAllClick, 10min); },
+         [](TMainWindowRig& rig) {
+             rig.Disconnect();
+             rig.Emulator().ClearFaults();
+             rig.Restart();
+             rig.Connect(1);
          }},
     };
     for (const TRoundTrip& c : cases) RunRoundTrip(c);

@@ -114,10 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                          rig.Emulator().SetSilentFor("p", 3);
                          ASSERT_TRUE(WaitUntil([&] { return rig.Window().MainThread()->Idle(); }));
                          rig.Window().tbtnReadAllClick();
-                         ASSERT_TRUE(WaitUntil([&] {
-                             const auto commands = rig.Emulator().Commands();
-                             return std::find(commands.begin(), commands.end(), "p") != commands.end();
-                         }, 30s));
+                         ASSERT_TRUE(WaitForCommand(rig.Emulator(), "p"));
                          rig.Disconnect();
                          rig.Emulator().ClearFaults();
                      },

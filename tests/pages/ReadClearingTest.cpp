@@ -33,13 +33,6 @@ using namespace panelpages;
 
 namespace {
 
-bool WaitForCommand(DeviceEmulator& emu, const std::string& command) {
-    return WaitUntil([&] {
-        const auto commands = emu.Commands();
-        return std::find(commands.begin(), commands.end(), command) != commands.end();
-    }, 30s);
-}
-
 void ShowPage(TformMain& w, const char* node, const char* page) {
     auto* tree = qobject_cast<QTreeWidget*>(w.WindowControl(QStringLiteral("tv1")));
     tree->setCurrentItem(tree->findItems(QString::fromUtf8(node), Qt::MatchExactly).front());

@@ -26,13 +26,6 @@ using namespace panelpages;
 
 namespace {
 
-bool WaitForCommand(DeviceEmulator& emu, const std::string& command) {
-    return WaitUntil([&] {
-        const auto commands = emu.Commands();
-        return std::find(commands.begin(), commands.end(), command) != commands.end();
-    }, 30s);
-}
-
 // The command of the emulator's log that starts with `prefix`; empty when none does.
 std::string CommandStarting(DeviceEmulator& emu, const std::string& prefix) {
     for (const std::string& command : emu.Commands())

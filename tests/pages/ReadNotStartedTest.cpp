@@ -55,10 +55,7 @@ TEST_P(ReadAskedWhileThePollWaits, LeavesTheDeviceAsItWas) {
     tree->setCurrentItem(tree->findItems(QStringLiteral("Шлейфы"), Qt::MatchExactly).front());
     ASSERT_TRUE(WaitUntil([&] { return w.CurrentPage() == loops; }));
     rig.Emulator().SetSilentFor("a", 1000);
-    ASSERT_TRUE(WaitUntil([&] {
-        const auto commands = rig.Emulator().Commands();
-        return std::find(commands.begin(), commands.end(), "a") != commands.end();
-    }));
+    ASSERT_TRUE(WaitForCommand(rig.Emulator(), "a"));
 
     Action(w, "tbtnReadAll")->trigger();
     // The read is busy from the click: no other page command can be given meanwhile.

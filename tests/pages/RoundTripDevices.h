@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -98,6 +99,14 @@ inline std::vector<std::string> Changed(PanelState before, PanelState after) {
         for (std::size_t i = 0; i < 5; ++i)
             if (std::abs(before.thresholds[n][i] - after.thresholds[n][i]) <= 1) after.thresholds[n][i] = before.thresholds[n][i];
     return ChangedSettings(before, after);
+}
+
+// Waits until the device has received `command`.
+inline bool WaitForCommand(DeviceEmulator& emu, const std::string& command) {
+    return WaitUntil([&] {
+        const auto commands = emu.Commands();
+        return std::find(commands.begin(), commands.end(), command) != commands.end();
+    }, 30s);
 }
 
 inline bool LogHolds(TMainWindowRig& rig, const std::string& line) {
