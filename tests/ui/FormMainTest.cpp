@@ -1,5 +1,6 @@
 // The real main window, offscreen, against the device emulator.
 #include "guisupport/MainWindowRig.h"
+#include "guisupport/PipeRescue.h"
 
 #include "engine/Controller.h"
 #include "engine/FirmwareVersion.h"
@@ -658,31 +659,6 @@ TEST(MainWindow, UnreadableCurrentIniIsSaidAtStartAndKept) {
     }
 }
 
-// Should a reader wait in the open of a named pipe, a writer comes after 5 s, so that the test
-// ends (and fails on the time it took).
-class TPipeRescue {
-public:
-    explicit TPipeRescue(const QString& pipe) : path_(QFile::encodeName(pipe)) {
-        thread_ = std::thread([this] {
-            for (int i = 0; i < 500 && !done_; ++i) std::this_thread::sleep_for(10ms);
-            while (!done_) {
-                const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) ::close(fd);
-                std::this_thread::sleep_for(20ms);
-            }
-        });
-    }
-    ~TPipeRescue() {
-        done_ = true;
-        thread_.join();
-    }
-
-private:
-    QByteArray path_;
-    std::atomic<bool> done_{false};
-    std::thread thread_;
-};
-
 bool isPipe(const QString& path) {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
@@ -767,16 +743,7 @@ TEST(MainWindow, SettingsFileThatIsANamedPipeIsRefusedAtOnce) {
     TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
     const QString pipe = rig.Folder() + "pipe.ini";
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    // Should a reader wait for a writer, one comes after 5 s, so that the test ends and fails.
-    std::atomic<bool> done{false};
-    std::thread writer([&] {
-        for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(10ms);
-        for (int i = 0; i < 20 && !done; ++i) {
-            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
-            std::this_thread::sleep_for(50ms);
-        }
-    });
+    const TPipeRescue rescue(pipe);
     for (const bool save : {true, false}) {
         SCOPED_TRACE(save ? "save" : "load");
         QString text;
@@ -794,8 +761,6 @@ TEST(MainWindow, SettingsFileThatIsANamedPipeIsRefusedAtOnce) {
         ASSERT_EQ(stat(QFile::encodeName(pipe).constData(), &st), 0);
         EXPECT_TRUE(S_ISFIFO(st.st_mode));
     }
-    done = true;
-    writer.join();
 }
 
 TEST(MainWindow, AboutWindowOpensOnce) {

@@ -6,6 +6,7 @@
 #include "ui/QtApp.h"
 
 #include "guisupport/MainWindowRig.h"
+#include "guisupport/PipeRescue.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,13 +19,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <thread>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -246,16 +243,7 @@ TEST_F(HexViewerTest, FileNotReadWholeIsRefusedAtOnceAndChangesNothing) {
         {"larger than a HEX file of 64 KB", large, "файл больше 2 МБ"},
         {"missing", dir_.filePath(QStringLiteral("absent.hex")), "файл не найден"},
     };
-    // Should the open of the pipe wait for a writer, one comes after 5 s, so that the test ends.
-    std::atomic<bool> done{false};
-    std::thread rescue([&] {
-        for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        while (!done) {
-            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
+    const TPipeRescue rescue(pipe);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QString said;
@@ -272,8 +260,6 @@ TEST_F(HexViewerTest, FileNotReadWholeIsRefusedAtOnceAndChangesNothing) {
         EXPECT_EQ(rows(), shown);
         EXPECT_TRUE(viewer_.ImageFault().isEmpty()) << viewer_.ImageFault().toStdString();
     }
-    done = true;
-    rescue.join();
 }
 
 TEST_F(HexViewerTest, Shows64KBWithAnExtendedAddressRecord) {
