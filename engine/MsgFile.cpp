@@ -1,6 +1,7 @@
 #include "engine/MsgFile.h"
 
-#include <QFile>
+#include "engine/WholeFile.h"
+
 #include <QStringDecoder>
 
 #include <limits>
@@ -72,22 +73,15 @@ bool TMsgFile::LoadFromFile(const QString& fileName, QString* errorText)
     if (!decoder.isValid())
         return fail(QStringLiteral("нет декодера текста в кодировке Windows-1251"));
 
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("не удалось открыть %1: %2").arg(fileName, file.errorString()));
-
-    while (!file.atEnd()) {
-        const QByteArray bytes = file.readLine();
-        if (bytes.isEmpty()) // only on a read error: a line holds at least its terminator
-            return fail(QStringLiteral("не удалось прочитать %1: %2").arg(fileName, file.errorString()));
-        // CR LF, LF and a lone CR all end a line.
-        QString text = decoder.decode(bytes);
-        text.replace(u'\r', u'\n');
-        const QStringList lines = text.split(u'\n');
-        for (const QString& line : lines) {
-            if (line.contains(u'|'))
-                Rows.append(line.split(u'|'));
-        }
+    const TWholeFile file(fileName, MaxFileSize);
+    if (!file.IsRead())
+        return fail(file.Why());
+    // CR LF, LF and a lone CR all end a line.
+    QString text = decoder.decode(file.Bytes());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    for (const QString& line : text.split(u'\n')) {
+        if (line.contains(u'|'))
+            Rows.append(line.split(u'|'));
     }
     return true;
 }

@@ -19,10 +19,14 @@ using TRows = QList<QStringList>;
 // lookups need no lock.
 class TMsgFile {
 public:
-    // Replaces the rows by those of the file, which is read as Windows-1251. A line without
-    // '|' adds no row. Returns false, with the reason in errorText when given, if the file
-    // cannot be opened or read; the rows read until then stay.
+    // Replaces the rows by those of the file, which is read whole (TWholeFile) as Windows-1251.
+    // A line without '|' adds no row. Returns false, with the reason in Russian in errorText
+    // when given, if the file is missing or is not read whole; the table is then empty.
     [[nodiscard]] bool LoadFromFile(const QString& fileName, QString* errorText = nullptr);
+
+    // The event texts of all Contact ID codes take some ten kilobytes; a file beyond this size
+    // is not read.
+    static constexpr qint64 MaxFileSize = 1024 * 1024;
 
     int RowCount() const;
     // The cell's text; empty when the row or the cell does not exist.

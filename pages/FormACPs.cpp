@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QLinearGradient>
 #include <QPushButton>
-#include <QRegularExpression>
 
 #include "engine/Conversions.h"
 #include "pages/TriSlider.h"
@@ -387,6 +386,10 @@ QFrame* TformACPs::buildLayoutPanel(int n, bool fire, QWidget* box)
             const QString hint = AdcToText(defaults[i]);
             edit->setProperty("hint", hint);
             edit->setProperty("thresholdText", true);  // a file's value must lie on the ADC scale
+            // Earlier versions of the program stored the thresholds without the "n" before the
+            // loop number (etKZ1, etZAM21, ...): a file of theirs keeps its values, and a key of
+            // today's name wins where a file holds both.
+            edit->setProperty("olderKey", QString::fromLatin1(names[i]).chopped(1) + QString::number(n));
             edit->setText(hint);
             Caption(QStringLiteral("кОм"), QRect(x + 9, kEditTop, 24, 20), panel, Qt::AlignLeft | Qt::AlignVCenter);
             edits[i] = edit;
@@ -514,7 +517,6 @@ void TformACPs::etNomZone31Change(QLineEdit* edit)
 void TformACPs::LoadFromIni(TIniFile& ini)
 {
     TformIncl::LoadFromIni(ini);
-    loadEarlierThresholdKeys(ini);
     try {
         for (TLoop& loop : FLoops) {
             loop.SecurityLive->setText(kOpenLoop);
@@ -526,26 +528,6 @@ void TformACPs::LoadFromIni(TIniFile& ini)
         }
     } catch (...) {
         // The remaining live texts and thumbs stay as they were.
-    }
-}
-
-void TformACPs::loadEarlierThresholdKeys(const TIniFile& ini)
-{
-    // Earlier versions of the program stored the thresholds without the "n" before the loop
-    // number (etKZ1, etZAM21, ...). A current.ini or settings file of theirs keeps its values;
-    // a key of today's name wins where a file holds both.
-    static const QRegularExpression loopSuffix(QStringLiteral("n(\\d)$"));
-    const QString section = objectName();
-    for (const TLoop& loop : FLoops) {
-        QList<QLineEdit*> edits(loop.SecurityEdits.begin(), loop.SecurityEdits.end());
-        edits.append(QList<QLineEdit*>(loop.FireEdits.begin(), loop.FireEdits.end()));
-        for (QLineEdit* edit : edits) {
-            const QString key = edit->objectName();
-            QString earlier = key;
-            earlier.replace(loopSuffix, QStringLiteral("\\1"));
-            if (!ini.ValueExists(section, key) && ini.ValueExists(section, earlier))
-                LoadStoredText(ini, *this, edit, ini.ReadString(section, earlier, edit->text()));
-        }
     }
 }
 

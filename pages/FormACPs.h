@@ -52,9 +52,6 @@ public slots:
     void RepaintSensors();
 
 private:
-    // Threshold values a file keeps under the key names of earlier versions.
-    void loadEarlierThresholdKeys(const TIniFile& ini);
-
     struct TLoop {
         QGroupBox* Box = nullptr;        // RzGroupBox2n: fine settings of the loop
         QFrame* Security = nullptr;      // p1n

@@ -27,6 +27,7 @@
 #include "ui/FirmwareUpdate.h"
 #include "ui/IniFile.h"
 #include "ui/InstallSettings.h"
+#include "ui/KeyProtection.h"
 #include "ui/MoveAside.h"
 #include "ui/ToolIcons.h"
 #include "ui/FormWaiting.h"
@@ -170,8 +171,20 @@ TformMain::TformMain(const QString& folder, TPageFactory pageFactory, QWidget* p
     FOutArray->SetOnFirstPending([this] {
         QMetaObject::invokeMethod(this, [this] { startDrainTimer(); }, Qt::QueuedConnection);
     });
-    if (!msgLoaded) LogLine(QStringLiteral("Не удалось прочитать таблицу событий Messages.txt: ") + msgError);
+    // A file of the program's folder, or the user's key file, that is there and was not read is
+    // said once here; the program goes on with what stands in its place.
+    if (!msgLoaded)
+        LogLine(QStringLiteral("Не удалось прочитать таблицу событий Messages.txt: %1. Таблица событий пуста: в списках "
+                               "кодов событий нет строк, история показывается без текстов событий")
+                    .arg(msgError));
+    if (!install.Refusal.isEmpty())
+        LogLine(QStringLiteral("Не удалось прочитать файл install.ini: %1. Взяты настройки установки по умолчанию: "
+                               "заводской мастер-ключ %2, сервисная фраза не задана (сервисное меню скрыто)")
+                    .arg(install.Refusal, install.DefaultMasterKey));
     setAsideUnreadableCurrentIni();
+    if (const QString problem = TKeyProtection::KeyFileProblem(); !problem.isEmpty())
+        LogLine(QStringLiteral("Файл ключа %1 не используется: %2")
+                    .arg(QDir::toNativeSeparators(TKeyProtection::KeyFilePath()), problem));
 
     pages_ = pageFactory(pagePane_);
     // A page's lines (values of a file it did not take) reach the log pane in turn with the rest.
@@ -1081,7 +1094,11 @@ void TformMain::restoreBounds() {
         return FitBounds(left, top, right, bottom, available);
     };
 
-    TIniFile ini(folder_ + QStringLiteral("windows.ini"));
+    const TIniFile ini(folder_ + QStringLiteral("windows.ini"), TIniFile::MaxSmallFileSize);
+    if (!ini.ReadWhole())
+        LogLine(QStringLiteral("Не удалось прочитать файл windows.ini: %1. Окно открыто в размерах по умолчанию; файл "
+                               "оставлен без изменений и при выходе не будет перезаписан")
+                    .arg(ini.ReadError()));
     std::optional<QRect> bounds;
     const bool saved = ini.ReadBool(BoundsSection, QStringLiteral("Saved"), false);
     if (saved)
@@ -1106,7 +1123,15 @@ void TformMain::restoreBounds() {
 }
 
 void TformMain::saveBounds() {
-    TIniFile ini(folder_ + QStringLiteral("windows.ini"));
+    TIniFile ini(folder_ + QStringLiteral("windows.ini"), TIniFile::MaxSmallFileSize);
+    // What was not read whole keeps every byte; the bounds of this run are not kept then.
+    if (!ini.ReadWhole()) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"),
+                              QStringLiteral("Не удалось прочитать файл windows.ini: %1. Файл оставлен без изменений; "
+                                             "положение и размер окна не сохранены.")
+                                  .arg(ini.ReadError()));
+        return;
+    }
     const QRect r = isMaximized() ? normalGeometry() : geometry();
     ini.WriteInteger(BoundsSection, QStringLiteral("Left"), r.left());
     ini.WriteInteger(BoundsSection, QStringLiteral("Top"), r.top());

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSpinBox>
 #include <QVariant>
 
@@ -20,17 +21,17 @@ namespace {
 
 enum class Kind { Edit, MaskedEdit, SpinEdit, CheckBox, RadioButton, DropDown, Other };
 
-Kind kindOf(QWidget* w)
+Kind kindOf(const QWidget* w)
 {
-    if (auto* edit = qobject_cast<QLineEdit*>(w))
+    if (const auto* edit = qobject_cast<const QLineEdit*>(w))
         return edit->inputMask().isEmpty() ? Kind::Edit : Kind::MaskedEdit;
-    if (qobject_cast<QSpinBox*>(w))
+    if (qobject_cast<const QSpinBox*>(w))
         return Kind::SpinEdit;
-    if (qobject_cast<QCheckBox*>(w))
+    if (qobject_cast<const QCheckBox*>(w))
         return Kind::CheckBox;
-    if (qobject_cast<QRadioButton*>(w))
+    if (qobject_cast<const QRadioButton*>(w))
         return Kind::RadioButton;
-    if (qobject_cast<QComboBox*>(w))
+    if (qobject_cast<const QComboBox*>(w))
         return Kind::DropDown;
     return Kind::Other;
 }
@@ -135,12 +136,16 @@ QString whyNotItsValue(const QLineEdit& edit, const QString& text)
     return {};
 }
 
-// Loads an edit: the stored value, or the hint when the key is absent.
+// Loads an edit: the stored value, else the value under its older key name (its property
+// "olderKey"), else the hint.
 void loadEdit(const TIniFile& ini, const QString& section, TformIncl& form, QLineEdit* edit)
 {
     QString text;
+    const QString olderKey = edit->property("olderKey").toString();
     if (storedText(ini, section, edit, text))
         LoadStoredText(ini, form, edit, text);
+    else if (!olderKey.isEmpty() && ini.ValueExists(section, olderKey))
+        LoadStoredText(ini, form, edit, ini.ReadString(section, olderKey, QString()));
     else
         edit->setText(hintOf(edit));
 }
@@ -191,6 +196,20 @@ void writeText(TIniFile& ini, const QString& section, const QWidget* w, const QS
 bool hintAsBool(const QWidget* w, bool& value)
 {
     return ParseBoolText(hintOf(w), value);
+}
+
+// The radio groups (the buttons' parent) of the page of which the file holds a button's key
+// with a value that is no integer.
+QSet<const QWidget*> radioGroupsRefused(const TIniFile& ini, const TformIncl& form)
+{
+    QSet<const QWidget*> groups;
+    int number = 0;
+    for (const QWidget* w : form.Controls())
+        if (kindOf(w) == Kind::RadioButton && !loadedByPage(w) &&
+            ini.ValueExists(form.objectName(), w->objectName()) &&
+            !ini.TryReadInteger(form.objectName(), w->objectName(), number))
+            groups.insert(w->parentWidget());
+    return groups;
 }
 
 }  // namespace
@@ -270,6 +289,7 @@ void SaveFormToIni(TIniFile& ini, const TformIncl& form, const TStoredValue& sto
 void LoadFormFromIni(const TIniFile& ini, TformIncl& form)
 {
     const QString section = form.objectName();
+    const QSet<const QWidget*> groupsKept = radioGroupsRefused(ini, form);
     for (QWidget* w : form.Controls()) {
         if (loadedByPage(w))
             continue;
@@ -305,8 +325,21 @@ void LoadFormFromIni(const TIniFile& ini, TformIncl& form)
             if (!hintAsBool(w, def))
                 throw EConvertError("'" + hintOf(w).toStdString() + "' не является логическим значением (" +
                                     key.toStdString() + ")");
-            SetRadioChecked(static_cast<QRadioButton*>(w),
-                            ini.TryReadInteger(section, key, number) ? number != 0 : def);
+            // A stored value is an integer, 0 for not chosen; a group of which one button holds
+            // any other text ("0x", "abc", an empty value) keeps the choice it had, whatever the
+            // file says of its other buttons: the choice is one value.
+            if (groupsKept.contains(w->parentWidget())) {
+                if (ini.ValueExists(section, key) && !ini.TryReadInteger(section, key, number))
+                    reportRefused(ini, form, w, ini.ReadString(section, key, QString()),
+                                  QStringLiteral("нужно целое число (0 — не выбран), и выбор во всей группе оставлен как был"));
+                else
+                    form.KeepAsBeforeLoad(w);
+                break;
+            }
+            if (!ini.ValueExists(section, key))
+                SetRadioChecked(static_cast<QRadioButton*>(w), def);
+            else if (ini.TryReadInteger(section, key, number))
+                SetRadioChecked(static_cast<QRadioButton*>(w), number != 0);
             break;
         }
         case Kind::DropDown:

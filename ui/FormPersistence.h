@@ -32,13 +32,15 @@ class QWidget;
 // A value from a file that its control cannot hold is not taken: the control keeps what it
 // showed and the page's log line names the key, the value and why. That is an edit's value
 // longer than the edit or with characters its key filter never lets in, a masked edit's value
-// its mask would change, a check box's or drop-down list's value that is no integer, and a
-// drop-down list's item number the list does not have (-1, the stored form of no selection, is
-// taken). A key that is absent still gives the control its fallback.
+// its mask would change, a check box's, radio button's or drop-down list's value that is no
+// integer, and a drop-down list's item number the list does not have (-1, the stored form of no
+// selection, is taken). A radio button's value that is no integer keeps its whole group as it
+// was. A key that is absent still gives the control its fallback.
 //
 // An edit with the dynamic property "maxNumber" takes only an empty text or a whole decimal
 // number from 0 to that number; one with "thresholdText" only a loop threshold the ADC scale
-// holds (ThresholdCode).
+// holds (ThresholdCode). One with "olderKey" is loaded from that key where the file lacks its
+// own, under the same rules.
 //
 // A control with the dynamic property "loadedByPage" is left to the page's own LoadFromIni.
 

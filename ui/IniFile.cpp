@@ -1,5 +1,6 @@
 #include "ui/IniFile.h"
 
+#include "engine/WholeFile.h"
 #include "ui/FileWriteFailure.h"
 
 #include <QDir>
@@ -10,11 +11,8 @@
 #include <QScopeGuard>
 #include <QStringDecoder>
 
-#include <cerrno>
 #include <cstdio>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -56,67 +54,17 @@ QString ownCopy(const QString& s)
 
 }  // namespace
 
-TIniFile::TIniFile(const QString& fileName) : fileName_(fileName)
+TIniFile::TIniFile(const QString& fileName, qint64 maxSize) : fileName_(fileName)
 {
     if (fileName_.isEmpty())
         return;  // held in memory only
-    const QByteArray path = QFile::encodeName(fileName_);
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return;  // a new file (a link to no file is one too); a write says what is in the way
-        readError_ = QStringLiteral("файл не удалось открыть для чтения");
-        return;
-    }
-    // Only a regular file is read: opening a named pipe waits for a writer, and a device or a
-    // socket holds no settings.
-    if (!S_ISREG(st.st_mode)) {
-        readError_ = NotARegularFile(st.st_mode);
-        return;
-    }
-    // Without waiting even if the name is given to a pipe meanwhile; what was opened is checked
-    // once more.
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    QFile file;
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
-        readError_ = QStringLiteral("файл не удалось открыть для чтения");
-        return;
-    }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        readError_ = NotARegularFile(st.st_mode);
-        return;
-    }
-    const QString tooLarge = QStringLiteral("файл больше %1 МБ, это не файл настроек").arg(MaxFileSize / (1024 * 1024));
-    if (file.size() > MaxFileSize) {
-        readError_ = tooLarge;
-        return;
-    }
-    // The buffer is as large as the file (one more byte shows a file grown past the cap).
-    const QByteArray bytes = file.read(file.size() + 1);
+    const TWholeFile file(fileName_, maxSize);
+    if (file.IsMissing())
+        return;  // a new file (a link to no file is one too); a write says what is in the way
     QString text;
-    if (file.error() != QFileDevice::NoError)
-        readError_ = QStringLiteral("ошибка чтения файла");
-    else if (bytes.size() > MaxFileSize)
-        readError_ = tooLarge;
-    else
-        readError_ = decodeText(bytes, text);
+    readError_ = file.IsRead() ? decodeText(file.Bytes(), text) : file.Why();
     if (readError_.isEmpty())
         SetText(text);
-}
-
-QString TIniFile::NotARegularFile(unsigned mode)
-{
-    if (S_ISDIR(mode))
-        return QStringLiteral("под этим именем папка");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("под этим именем именованный канал, а не файл");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("под этим именем устройство, а не файл");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("под этим именем сокет, а не файл");
-    return QStringLiteral("под этим именем не обычный файл");
 }
 
 void TIniFile::SetText(const QString& text)

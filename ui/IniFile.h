@@ -22,15 +22,17 @@
 // indexed by their case-folded names, so reading and writing a file take linear time.
 class TIniFile {
 public:
-    // Reads the file into memory. A missing file is an empty one. A file that cannot be read
-    // whole (it cannot be opened, is no regular file, is larger than MaxFileSize, is UTF-16 or
-    // UTF-32 text, holds NUL bytes or is no text) loads as one without sections, and ReadWhole()
-    // says so. A named pipe is never opened: nothing waits for a writer. Lines may end in LF,
-    // CR LF or CR. An empty name gives an ini held in memory only.
-    explicit TIniFile(const QString& fileName);
+    // Reads the file into memory through TWholeFile. A missing file is an empty one. A file that
+    // cannot be read whole (it cannot be opened, is no regular file, is larger than `maxSize`, is
+    // UTF-16 or UTF-32 text, holds NUL bytes or is no text) loads as one without sections, and
+    // ReadWhole() says so. A named pipe is never opened: nothing waits for a writer. Lines may
+    // end in LF, CR LF or CR. An empty name gives an ini held in memory only.
+    explicit TIniFile(const QString& fileName, qint64 maxSize = MaxFileSize);
 
-    // No settings file comes near this size; a larger file is not read.
+    // No settings file or current.ini comes near this size; a larger file is not read.
     static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+    // install.ini and windows.ini hold a handful of keys; a larger file is not read.
+    static constexpr qint64 MaxSmallFileSize = 64 * 1024;
 
     const QString& FileName() const { return fileName_; }
 
@@ -87,8 +89,6 @@ public:
 
 private:
     static constexpr QLatin1String TemporaryMark{".torvix-tmp-"};
-    // Why a file of that mode (from stat) is not read: it is no regular file.
-    static QString NotARegularFile(unsigned mode);
     // A name for the temporary file of an UpdateFile() of that file.
     static QString TemporaryName(const QString& fileName);
 

@@ -4,7 +4,11 @@
 
 TInstallSettings TInstallSettings::Load(const QString& folder) {
     TInstallSettings s;
-    TIniFile ini(folder + QStringLiteral("install.ini"));
+    const TIniFile ini(folder + QStringLiteral("install.ini"), TIniFile::MaxSmallFileSize);
+    if (!ini.ReadWhole()) {
+        s.Refusal = ini.ReadError();
+        return s;
+    }
     s.DefaultMasterKey = ini.ReadString(QStringLiteral("Install"), QStringLiteral("DefaultMasterKey"),
                                         s.DefaultMasterKey).trimmed();
     s.ServicePhrase = ini.ReadString(QStringLiteral("Install"), QStringLiteral("ServicePhrase"), QString());

@@ -8,6 +8,9 @@
 struct TInstallSettings {
     QString DefaultMasterKey = QStringLiteral("9471");
     QString ServicePhrase;
+    // Why install.ini was there and not read (in Russian); the settings are then the built-in
+    // ones above. Empty when it was read, or when there is none.
+    QString Refusal;
 
     static TInstallSettings Load(const QString& folder);
 };

@@ -8,12 +8,14 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <fcntl.h>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/WholeFile.h"
 #include "ui/IniFile.h"
 
 namespace {
@@ -29,20 +31,6 @@ struct KeyHolder {
     ~KeyHolder() { sodium_memzero(key.data(), key.size()); }
 };
 
-bool readAll(int fd, unsigned char* buf, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, buf + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 bool writeAll(int fd, const unsigned char* buf, size_t size)
 {
     size_t done = 0;
@@ -57,29 +45,40 @@ bool writeAll(int fd, const unsigned char* buf, size_t size)
     return true;
 }
 
-// The user's key when the key file exists and holds exactly one key.
-bool loadKey(const QByteArray& path, Key& key)
+// The key file holds the key and nothing else: a larger file is not read.
+constexpr qint64 KeyFileSize = crypto_secretbox_KEYBYTES;
+
+// The user's key when the key file was read and holds exactly one key; the bytes read are
+// wiped once taken.
+bool keyFromFile(const QString& path, TWholeFile& file, Key& key)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (!file.IsRead())
         return false;
-    struct stat st {};
-    KeyHolder read;
-    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                    st.st_size == static_cast<off_t>(key.size()) &&
-                    readAll(fd, read.key.data(), read.key.size());
-    if (ok && (st.st_mode & 077) != 0)
-        ::fchmod(fd, 0600);  // keep it private to the user
-    ::close(fd);
+    QByteArray bytes = file.TakeBytes();
+    const bool ok = bytes.size() == static_cast<qsizetype>(key.size());
     if (ok)
-        key = read.key;
+        std::copy(bytes.cbegin(), bytes.cend(), key.begin());
+    sodium_memzero(bytes.data(), static_cast<size_t>(bytes.size()));
+    // Kept private to the user.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (ok && ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+        ::chmod(name.constData(), 0600);
     return ok;
+}
+
+// The key file is read through TWholeFile: never a named pipe or a device, and nothing waits.
+bool loadKey(const QString& path, Key& key)
+{
+    TWholeFile file(path, KeyFileSize);
+    return keyFromFile(path, file, key);
 }
 
 // Creates a new key file: a private temporary file in the same folder, moved into place.
 // When another process created the file meanwhile, its key is taken instead.
-bool createKey(const QByteArray& path, Key& key)
+bool createKey(const QString& file, Key& key)
 {
+    const QByteArray path = QFile::encodeName(file);
     QByteArray tmpl = path + ".XXXXXX";
     const int fd = ::mkstemp(tmpl.data());  // mode 0600
     if (fd < 0)
@@ -92,7 +91,7 @@ bool createKey(const QByteArray& path, Key& key)
     if (written) {
         if (::link(tmpl.constData(), path.constData()) == 0)
             ok = true;
-        else if (errno == EEXIST && loadKey(path, key))
+        else if (errno == EEXIST && loadKey(file, key))
             ok = true;
         else
             ok = ::rename(tmpl.constData(), path.constData()) == 0;
@@ -106,17 +105,19 @@ bool userKey(Key& key, bool create)
     if (sodium_init() < 0)
         return false;
     const QString file = TKeyProtection::KeyFilePath();
-    const QByteArray path = QFile::encodeName(file);
-    if (loadKey(path, key))
+    TWholeFile read(file, KeyFileSize);
+    if (keyFromFile(file, read, key))
         return true;
-    if (!create)
+    // A key file that is there but was not read (no regular file, larger than a key, not
+    // readable) is kept as it is: no new key is put in its place.
+    if (!create || read.State() == TWholeFile::TState::Refused)
         return false;
     const QString dir = QFileInfo(file).absolutePath();
     if (!QDir().mkpath(dir))
         return false;
     ::chmod(QFile::encodeName(dir).constData(), 0700);
     // A damaged key file (wrong size) is replaced: nothing it held can be read back anyway.
-    return createKey(path, key);
+    return createKey(file, key);
 }
 
 bool isPlainKey(const QString& text)
@@ -133,6 +134,23 @@ QString TKeyProtection::KeyFilePath()
     if (base.isEmpty() || QDir::isRelativePath(base))
         base = QDir::homePath() + QStringLiteral("/.config");
     return base + u'/' + QLatin1String(kFolder) + QStringLiteral("/key");
+}
+
+QString TKeyProtection::KeyFileProblem()
+{
+    TWholeFile file(KeyFilePath(), KeyFileSize);
+    if (file.IsMissing())
+        return {};
+    if (!file.IsRead())
+        return QStringLiteral("%1. Файл оставлен без изменений; сохранённые в защищённом виде мастер-ключи не прочитаны "
+                              "(взяты ключи по умолчанию), а новые не будут сохранены, пока файл не исправлен")
+            .arg(file.Why());
+    KeyHolder k;
+    if (keyFromFile(KeyFilePath(), file, k.key))
+        return {};
+    return QStringLiteral("в файле нет ключа (нужно ровно %1). Сохранённые в защищённом виде мастер-ключи не прочитаны "
+                          "(взяты ключи по умолчанию); при следующем сохранении ключа файл будет заменён новым ключом")
+        .arg(TWholeFile::SizeText(KeyFileSize));
 }
 
 bool TKeyProtection::Protect(const QString& plain, QString& stored)

@@ -28,4 +28,10 @@ public:
                          const QString& plain);
 
     static QString KeyFilePath();
+    // What keeps the user's key file from being used, in Russian, for the log pane at start: a
+    // key file that is there but is not read (no regular file, larger than a key, not readable;
+    // it is kept as it is, and no key is protected or unprotected with it), or one that holds no
+    // key (replaced by a new key when a key is next stored). Empty when the file holds a key or
+    // is not there yet.
+    static QString KeyFileProblem();
 };

@@ -1,5 +1,6 @@
 #include "update/FormUpdateInsertion.h"
 
+#include "engine/WholeFile.h"
 #include "link/ConvertError.h"
 #include "link/Hex.h"
 #include "update/HexImageCheck.h"
@@ -7,13 +8,13 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
@@ -95,24 +96,25 @@ void TformUpdateInsertion::RzBitBtn1Click() {
 
 void TformUpdateInsertion::ReadHexFile(const QString& fileName) {
     QCoreApplication::processEvents();  // the window repaints after the file dialog
-    etPath->setText(fileName);
 
-    QFile file(fileName);
-    std::vector<std::string> lines;
-    bool readable = file.open(QIODevice::ReadOnly);
-    if (readable) {
-        const QByteArray bytes = file.readAll();
-        readable = file.error() == QFileDevice::NoError;
-        lines = SplitTextLines(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    }
-    // The rows that the file fills are built first and shown in one pass: adding them one by
-    // one would re-measure the table for every row.
-    const THexReading reading = readable ? ReadHexTable(lines) : THexReading{THexTable(MinRows - 1), {}, {}};
-    showTable(reading.Table);
-    if (!readable) {
-        imageFault_ = QStringLiteral("Не удалось прочитать файл %1.").arg(fileName);
+    // Read whole before anything is shown: a file that is not (a named pipe, a device, one
+    // larger than a HEX file of a 64 KB image) leaves the path, the table and what a flash
+    // would write as they were, and a box says why.
+    const TWholeFile file(fileName, MaxFileSize);
+    if (!file.IsRead()) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"),
+                              QStringLiteral("Не удалось прочитать файл прошивки %1: %2. Таблица не изменена.")
+                                  .arg(QDir::toNativeSeparators(fileName), file.Why()));
         return;
     }
+    etPath->setText(fileName);
+    const QByteArray& bytes = file.Bytes();
+    const std::vector<std::string> lines =
+        SplitTextLines(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    // The rows that the file fills are built first and shown in one pass: adding them one by
+    // one would re-measure the table for every row.
+    const THexReading reading = ReadHexTable(lines);
+    showTable(reading.Table);
     // The first line at fault counts: a record that is no record, or the one the reading
     // stopped at.
     const THexFault check = CheckHexRecords(lines, 1);

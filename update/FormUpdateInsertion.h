@@ -31,8 +31,12 @@ public:
     // Shows the open-file dialog and reads the chosen file; Cancel changes nothing.
     void RzBitBtn1Click();
     // Reads an Intel HEX file into the table (everything after the file dialog) and checks it
-    // whole for flashing.
+    // whole for flashing. A file that is not read whole (TWholeFile) changes nothing: a message
+    // box says why.
     void ReadHexFile(const QString& fileName);
+    // A 64 KB image takes some 180 KB in records of 16 bytes and under 1 MB even in records of
+    // one byte each; a larger file is not read.
+    static constexpr qint64 MaxFileSize = 2 * 1024 * 1024;
     // Why the file read last cannot be flashed (a Russian text naming the line and the fault);
     // empty when it can, or when no file was read. The table holds what the file places, and the
     // flash writes the table: a file is refused only for what the table cannot show -- a line

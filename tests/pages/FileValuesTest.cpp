@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QStringList>
 
 #include <array>
@@ -286,6 +287,89 @@ const std::vector<TDeviceValuesCase> kDeviceValues{
 };
 
 INSTANTIATE_TEST_SUITE_P(Devices, FileValuesOnTheDevice, ::testing::ValuesIn(kDeviceValues), CaseName<TDeviceValuesCase>);
+
+// A threshold stored under its older key name (without the "n" before the loop number, and no
+// key of today's name) that lies off the ADC scale: named, and the field keeps the device's
+// value, so write-all sends what the panel has.
+TEST(ValuesFromFiles, ThresholdOffTheScaleUnderItsOlderKeyNameKeepsTheField) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel);
+    PlantCustomDevice(rig);
+    rig.Connect(2);
+    ASSERT_TRUE(rig.RunPageCommand(&TformMain::tbtnReadAllClick, 90s));
+    TformIncl* loops = rig.Window().PageByName(QStringLiteral("formACPs"));
+    const QString file = rig.Folder() + QStringLiteral("older.ini");
+    ASSERT_TRUE(rig.Window().SaveSettingsFile(file));
+    // The device as the file of the read gives it (a load applies the pages' rules).
+    ASSERT_TRUE(rig.Window().LoadSettingsFile(file));
+    ASSERT_TRUE(rig.RunPageCommand(&TformMain::tbtnWriteAllClick, 90s));
+    const PanelState before = rig.Emulator().Panel();
+    const std::array<std::array<const char*, 3>, 2> older{{{"etKZn1", "etKZ1", "0,5"}, {"etZAMn1", "etZAM1", "1e-9"}}};
+    QStringList shown;
+    {
+        TIniFile ini(file);
+        for (const auto& [key, olderKey, value] : older) {
+            shown << Ctl<QLineEdit>(loops, QLatin1String(key))->text();
+            ini.DeleteKey(QStringLiteral("formACPs"), QLatin1String(key));
+            ini.WriteString(QStringLiteral("formACPs"), QLatin1String(olderKey), QLatin1String(value));
+        }
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    const auto linesBefore = rig.LogLines().size();
+    EXPECT_TRUE(rig.Window().LoadSettingsFile(file));
+    for (size_t i = 0; i < older.size(); ++i) {
+        const auto& [key, olderKey, value] = older[i];
+        EXPECT_EQ(Ctl<QLineEdit>(loops, QLatin1String(key))->text(), shown[static_cast<qsizetype>(i)]) << key;
+        const QString named = QStringLiteral("older.ini: %1 = «%2» не загружено").arg(QLatin1String(key), QLatin1String(value));
+        EXPECT_TRUE(WaitUntil([&] { return rig.LogLines().mid(linesBefore).filter(named).size() == 1; }, 5s))
+            << named.toStdString() << "\n" << rig.LogLines().mid(linesBefore).join(u'\n').toStdString();
+    }
+    ASSERT_TRUE(rig.RunPageCommand(&TformMain::tbtnWriteAllClick, 90s));
+    EXPECT_EQ(Changed(before, rig.Emulator().Panel()), std::vector<std::string>{});
+}
+
+// A radio button whose key holds a value that is no integer: named, and its whole group keeps
+// its choice, so the write sends the mode the panel has. A group without its keys takes its
+// defaults, the button visited last of those that default to checked ending checked.
+TEST(ValuesFromFiles, RadioButtonValueThatIsNoIntegerKeepsItsGroup) {
+    TPanelPages d(true, "VER Torvix 001.002");
+    d.Emu().UpdatePanel([](PanelState& s) { s.alarmButtons = 0; });
+    d.Run(&TformMain::tbtnReadClick);
+    TformIncl* common = d.Window().PageByName(QStringLiteral("formCommon"));
+    const auto checked = [&] {
+        QStringList names;
+        for (const char* name : {"rbAlarmBtnOn", "rbAlarmBtnOff", "rbAlarmBtnOn4"})
+            if (Ctl<QRadioButton>(common, QLatin1String(name))->isChecked()) names << QLatin1String(name);
+        return names;
+    };
+    ASSERT_EQ(checked(), QStringList{QStringLiteral("rbAlarmBtnOn")});
+    const QString file = d.Rig().Folder() + QStringLiteral("user.ini");
+    ASSERT_TRUE(d.Window().SaveSettingsFile(file));
+    for (const char* value : {"0x", "abc", ""}) {
+        SCOPED_TRACE(value);
+        {
+            TIniFile ini(file);
+            ini.WriteString(QStringLiteral("formCommon"), QStringLiteral("rbAlarmBtnOn4"), QString::fromUtf8(value));
+            ASSERT_TRUE(ini.UpdateFile());
+        }
+        const auto linesBefore = d.Rig().LogLines().size();
+        EXPECT_TRUE(d.Window().LoadSettingsFile(file));
+        EXPECT_EQ(checked(), QStringList{QStringLiteral("rbAlarmBtnOn")});
+        const QString named = QStringLiteral("user.ini: rbAlarmBtnOn4 = «%1» не загружено").arg(QString::fromUtf8(value));
+        EXPECT_TRUE(WaitUntil([&] { return d.Rig().LogLines().mid(linesBefore).filter(named).size() == 1; }, 5s))
+            << d.Rig().LogLines().mid(linesBefore).join(u'\n').toStdString();
+        d.Run(&TformMain::tbtnWriteClick);
+        EXPECT_EQ(d.CommandsStarting("c="), std::vector<std::string>{"c=0"});
+        EXPECT_EQ(d.Emu().Panel().alarmButtons, 0);
+    }
+    {
+        TIniFile ini(file);
+        for (const char* name : {"rbAlarmBtnOn", "rbAlarmBtnOff", "rbAlarmBtnOn4"})
+            ini.DeleteKey(QStringLiteral("formCommon"), QLatin1String(name));
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    EXPECT_TRUE(d.Window().LoadSettingsFile(file));
+    EXPECT_EQ(checked(), QStringList{QStringLiteral("rbAlarmBtnOn4")});
+}
 
 // current.ini at start: the controls keep what the page holds when it is made.
 TEST(ValuesFromFiles, CurrentIniValueTheControlCannotHoldLeavesThePagesOwn) {

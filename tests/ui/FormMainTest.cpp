@@ -1,11 +1,13 @@
 // The real main window, offscreen, against the device emulator.
 #include "guisupport/MainWindowRig.h"
+#include "guisupport/PipeRescue.h"
 
 #include "engine/Controller.h"
 #include "engine/FirmwareVersion.h"
 #include "engine/MainThread.h"
 #include "engine/OutArray.h"
 #include "ui/IniFile.h"
+#include "ui/KeyProtection.h"
 #include "ui/FormMain.h"
 #include "ui/QtApp.h"
 #include "ui/QtTranslation.h"
@@ -657,22 +659,91 @@ TEST(MainWindow, UnreadableCurrentIniIsSaidAtStartAndKept) {
     }
 }
 
+bool isPipe(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// A file the program reads at start but did not write in this run (install.ini, Messages.txt,
+// windows.ini, the user's key file) that is there and cannot be read whole: the window comes up
+// at once with what stands in its place, one line names the file and why, and the file is left
+// as it was, also at the end of the run.
+TEST(MainWindow, FileReadAtStartThatIsNotReadWholeIsSaidOnceAndKept) {
+    struct Case {
+        const char* name;
+        const char* file;  // in the program's folder; "key" is the user's key file
+        bool pipe;         // a named pipe; otherwise the file's text in UTF-16
+        const char* said;
+    };
+    const Case cases[] = {
+        {"install.ini in UTF-16", "install.ini", false, "Не удалось прочитать файл install.ini: текст в кодировке UTF-16"},
+        {"install.ini as a named pipe", "install.ini", true, "Не удалось прочитать файл install.ini: под этим именем именованный канал"},
+        {"Messages.txt as a named pipe", "Messages.txt", true,
+         "Не удалось прочитать таблицу событий Messages.txt: под этим именем именованный канал"},
+        {"the key file as a named pipe", "key", true, "не используется: под этим именем именованный канал"},
+        {"windows.ini in UTF-16", "windows.ini", false, "Не удалось прочитать файл windows.ini: текст в кодировке UTF-16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+        // The first run leaves current.ini with the general page's master key protected by the
+        // user's key, so that the next start reads the key file.
+        rig.Window().close();
+        {
+            TIniFile current(rig.Folder() + "current.ini");
+            ASSERT_TRUE(current.ReadString("formCommon", "meMasterKey", {}).startsWith("sb1:"));
+            current.WriteString("Update", "UpdatePanelVersion", "Service-42");
+            ASSERT_TRUE(current.UpdateFile());
+        }
+        const QString path = QString::fromUtf8(c.file) == "key" ? TKeyProtection::KeyFilePath() : rig.Folder() + c.file;
+        QFile::remove(path);
+        QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+        const QByteArray text = utf16.encode(QStringLiteral("[Install]\r\nDefaultMasterKey=1234\r\nServicePhrase=Service-42\r\n"
+                                                            "[formMainFormState]\r\nSaved=1\r\nLeft=10\r\n"));
+        if (c.pipe) {
+            ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(text), text.size());
+        }
+        std::optional<TPipeRescue> rescue;
+        if (c.pipe) rescue.emplace(path);
+        const auto start = std::chrono::steady_clock::now();
+        rig.Restart();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+        rescue.reset();
+        const auto said = [&] { return rig.LogLines().filter(QString::fromUtf8(c.said)); };
+        EXPECT_TRUE(WaitUntil([&] { return said().size() == 1; }, 5s)) << rig.LogLines().join(u'\n').toStdString();
+        // An unread install.ini gives the built-in settings: no service phrase.
+        if (QString::fromUtf8(c.file) == "install.ini") {
+            EXPECT_FALSE(qobject_cast<QMenu*>(rig.Window().WindowControl("N4"))->menuAction()->isVisible());
+        }
+
+        // windows.ini is not written over at the end, and a box says so.
+        QString atClose;
+        QPointer<QTimer> answer = AnswerNextModal("QMessageBox", [&atClose](QWidget* w) {
+            atClose = static_cast<QMessageBox*>(w)->text();
+            static_cast<QMessageBox*>(w)->accept();
+        }, 5s);
+        rig.Window().close();
+        delete answer.data();
+        if (QString::fromUtf8(c.file) == "windows.ini") {
+            EXPECT_TRUE(atClose.contains("windows.ini") && atClose.contains("оставлен без изменений")) << atClose.toStdString();
+        } else {
+            EXPECT_TRUE(atClose.isEmpty()) << atClose.toStdString();
+        }
+        EXPECT_TRUE(c.pipe ? isPipe(path) : fileBytes(path) == text);
+    }
+}
+
 // A named pipe chosen as a settings file is neither opened nor replaced: saving and loading are
 // refused at once with a message, and nothing waits for a writer.
 TEST(MainWindow, SettingsFileThatIsANamedPipeIsRefusedAtOnce) {
     TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
     const QString pipe = rig.Folder() + "pipe.ini";
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    // Should a reader wait for a writer, one comes after 5 s, so that the test ends and fails.
-    std::atomic<bool> done{false};
-    std::thread writer([&] {
-        for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(10ms);
-        for (int i = 0; i < 20 && !done; ++i) {
-            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
-            std::this_thread::sleep_for(50ms);
-        }
-    });
+    const TPipeRescue rescue(pipe);
     for (const bool save : {true, false}) {
         SCOPED_TRACE(save ? "save" : "load");
         QString text;
@@ -690,8 +761,6 @@ TEST(MainWindow, SettingsFileThatIsANamedPipeIsRefusedAtOnce) {
         ASSERT_EQ(stat(QFile::encodeName(pipe).constData(), &st), 0);
         EXPECT_TRUE(S_ISFIFO(st.st_mode));
     }
-    done = true;
-    writer.join();
 }
 
 TEST(MainWindow, AboutWindowOpensOnce) {

@@ -229,10 +229,16 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_TRUE(p.rb3->isChecked());
                      EXPECT_FALSE(p.rb2->isChecked());
                  }},
-        LoadCase{"RadioTrueTextFollowsHint", "[formTest]\nrb3=true\n",
+        // A radio button's stored value that is no integer is no choice it was saved in: its
+        // whole group keeps its choice, whatever the file says of the other buttons, and the log
+        // line names the key.
+        LoadCase{"RadioTrueTextIsNoIntegerAndKeepsItsGroup", "[formTest]\nrb1=1\nrb3=true\n",
                  [](TestPage& p) {
-                     EXPECT_FALSE(p.rb3->isChecked());
-                     EXPECT_TRUE(p.rb2->isChecked());
+                     EXPECT_TRUE(p.rb3->isChecked());
+                     EXPECT_FALSE(p.rb1->isChecked());
+                     EXPECT_FALSE(p.rb2->isChecked());
+                     ASSERT_EQ(p.lines.size(), 1) << p.lines.join(u'\n').toStdString();
+                     EXPECT_TRUE(p.lines[0].contains(QStringLiteral("rb3 = «true»"))) << p.lines[0].toStdString();
                  }},
         LoadCase{"AllRadiosStoredUncheckedLeaveNone", "[formTest]\nrb1=0\nrb2=0\nrb3=0\n",
                  [](TestPage& p) {

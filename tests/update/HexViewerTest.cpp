@@ -5,12 +5,23 @@
 #include "HexRecords.h"
 #include "ui/QtApp.h"
 
+#include "guisupport/MainWindowRig.h"
+#include "guisupport/PipeRescue.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -201,10 +212,54 @@ TEST_F(HexViewerTest, TableGrowsWithTheFileAndShrinksForTheNext) {
     viewer_.ReadHexFile(write({Record(0, row0)}, QStringLiteral("short.hex")));
     EXPECT_EQ(viewer_.RowCount(), TformUpdateInsertion::MinRows);
     EXPECT_EQ(rows(), table({"00000|" + bytesText(row0)}));
+}
 
-    // A file that cannot be read leaves the emptied table.
-    viewer_.ReadHexFile(dir_.filePath(QStringLiteral("absent.hex")));
-    EXPECT_EQ(rows(), table({}));
+// A file that is not read whole is refused before the viewer shows anything of it: a box names
+// the file and why, at once, and the path, the table and what a flash would write stay those of
+// the file read before. Nothing waits for a pipe's writer, and nothing reads without end.
+TEST_F(HexViewerTest, FileNotReadWholeIsRefusedAtOnceAndChangesNothing) {
+    const QString good = write({Record(0, row0), hexrec::EndOfFile()}, QStringLiteral("good.hex"));
+    viewer_.ReadHexFile(good);
+    const QStringList shown = rows();
+    ASSERT_EQ(shown, table({"00000|" + bytesText(row0)}));
+
+    const QString pipe = dir_.filePath(QStringLiteral("pipe.hex"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zero = dir_.filePath(QStringLiteral("zero.hex"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    // Records of 16 bytes beyond what a HEX file of a 64 KB image takes in records of one byte.
+    std::vector<std::string> huge;
+    for (int r = 0; r < 50000; ++r) huge.push_back(Record((r % 4096) * 16, Bytes(16, r)));
+    const QString large = write(huge, QStringLiteral("large.hex"));
+    ASSERT_GT(QFileInfo(large).size(), TformUpdateInsertion::MaxFileSize);
+    struct Case {
+        const char* name;
+        QString path;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a named pipe", pipe, "именованный канал"},
+        {"a link to /dev/zero", zero, "устройство"},
+        {"larger than a HEX file of 64 KB", large, "файл больше 2 МБ"},
+        {"missing", dir_.filePath(QStringLiteral("absent.hex")), "файл не найден"},
+    };
+    const TPipeRescue rescue(pipe);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString said;
+        QPointer<QTimer> answer = AnswerNextModal("QMessageBox", [&said](QWidget* box) {
+            said = static_cast<QMessageBox*>(box)->text();
+            static_cast<QMessageBox*>(box)->accept();
+        }, std::chrono::seconds(10));
+        const auto start = std::chrono::steady_clock::now();
+        viewer_.ReadHexFile(c.path);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        delete answer.data();
+        EXPECT_TRUE(said.contains(QFileInfo(c.path).fileName()) && said.contains(QString::fromUtf8(c.why))) << said.toStdString();
+        EXPECT_EQ(viewer_.etPath->text(), good);
+        EXPECT_EQ(rows(), shown);
+        EXPECT_TRUE(viewer_.ImageFault().isEmpty()) << viewer_.ImageFault().toStdString();
+    }
 }
 
 TEST_F(HexViewerTest, Shows64KBWithAnExtendedAddressRecord) {
