@@ -609,8 +609,8 @@ void TformMain::ShowMessageBox(const QString& caption, const QString& text) { sh
 
 void TformMain::showMessageBox(const QString& caption, const QString& text) {
     // The command that opened the box, or the worker waiting for it, goes on using the
-    // connection once it is answered: a close meanwhile waits for it. (Without that, the close
-    // would wait for a worker that waits for this box.)
+    // connection once it is answered: a close or disconnect meanwhile waits for it. (Without
+    // that, the disconnect would wait for a worker that waits for this box.)
     const THeldRequests::THold hold = HoldConnection(QStringLiteral("будет закрыто окно сообщения"));
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, this);
     box.exec();
