@@ -140,6 +140,12 @@ TformMain::TformMain(const QString& folder, TPageFactory pageFactory, QWidget* p
     setObjectName(QStringLiteral("formMain"));
     setWindowTitle(MainCaption);
     uiCalls_ = new TUiCalls(this);
+    heldRequests_ = new THeldRequests(
+        [this](unsigned requests) {
+            if (requests & THeldRequests::Disconnect) tbtnDisconnectClick();
+            if (requests & THeldRequests::Close) close();
+        },
+        [this](const QString& line) { LogLine(line); }, this);
     ListPorts = [](std::vector<std::string>& list) { ListComPorts(list); };
 
     const TInstallSettings install = TInstallSettings::Load(folder_);
@@ -612,7 +618,13 @@ void TformMain::ShowWaitWindow(bool show) {
     if (show) new TFormWaiting(this);
 }
 
-void TformMain::ShowMessageBox(const QString& caption, const QString& text) {
+void TformMain::ShowMessageBox(const QString& caption, const QString& text) { showMessageBox(caption, text); }
+
+void TformMain::showMessageBox(const QString& caption, const QString& text) {
+    // The command that opened the box, or the worker waiting for it, goes on using the
+    // connection once it is answered: a close or disconnect meanwhile waits for it. (Without
+    // that, the disconnect would wait for a worker that waits for this box.)
+    const THeldRequests::THold hold = HoldConnection(QStringLiteral("будет закрыто окно сообщения"));
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, this);
     box.exec();
 }
@@ -660,10 +672,7 @@ void TformMain::drain() {
     context.SetStatusText = [this](int panel, const QString& text) {
         if (panel >= 0 && panel < 4) statusPanels_[panel]->setText(text);
     };
-    context.ShowMessage = [this](const QString& text) {
-        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, this);
-        box.exec();
-    };
+    context.ShowMessage = [this](const QString& text) { showMessageBox(QApplication::applicationName(), text); };
     context.ApplyTriSlider = [this](QObject* slider, const QString& text, int value) { applyTriSlider(slider, text, value); };
     DrainOutArray(*FOutArray, context);
 }
@@ -792,9 +801,14 @@ void TformMain::ClosePort() {
 
 void TformMain::tbtnDisconnectClick() {
     // The exit-mode window and the wait for the worker let events through; a second disconnect
-    // from there (a close of the window, say) would free the controller under this one.
+    // from there would free the controller under this one, and is left to this one.
     if (disconnecting_) return;
+    // Work that still uses the connection holds the disconnect: it runs once that work has ended.
+    if (!shutDown_ && heldRequests_->PutOff(THeldRequests::Disconnect)) return;
     QScopedValueRollback<bool> busy(disconnecting_, true);
+    // A close meanwhile would stop the worker again (and wait for it inside a call of the worker
+    // that this disconnect serves): it waits until the disconnect has ended.
+    const THeldRequests::THold hold = HoldConnection(QStringLiteral("закончится отключение"));
     tbtnDisconnect->setEnabled(false);
     mnuDisconnect->setEnabled(false);
     stopWorker();
@@ -1143,6 +1157,11 @@ void TformMain::saveBounds() {
 }
 
 void TformMain::closeEvent(QCloseEvent* event) {
+    // Work that still uses the connection holds the close: it runs once that work has ended.
+    if (!shutDown_ && heldRequests_->PutOff(THeldRequests::Close)) {
+        event->ignore();
+        return;
+    }
     if (boundsRestored_) saveBounds();
     shutdown();
     event->accept();

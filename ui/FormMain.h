@@ -17,6 +17,7 @@
 #include "engine/EngineHost.h"
 #include "link/OwedAnswers.h"
 #include "ui/FormIncl.h"
+#include "ui/HeldRequests.h"
 
 class QAction;
 class QLabel;
@@ -109,6 +110,13 @@ public:
     void SetFirmwareUpdate(IFirmwareUpdate* update) { firmwareUpdate_ = update; }
     IFirmwareUpdate* FirmwareUpdate() const { return firmwareUpdate_; }
 
+    // Holds the window's close and the disconnect until the returned hold ends, for work that
+    // keeps using the connection across a wait that lets window events through; `until` names
+    // what they wait for (see THeldRequests::Hold). Either, asked for meanwhile, is put off and
+    // runs once the last hold has ended. CloseRequested: a close is put off and has not run yet.
+    [[nodiscard]] THeldRequests::THold HoldConnection(const QString& until) { return heldRequests_->Hold(until); }
+    bool CloseRequested() const { return heldRequests_->Pending(THeldRequests::Close); }
+
     // Writes the pages into current.ini; false when the file could not be written.
     bool SavePagesToCurrentIni();
 
@@ -189,6 +197,8 @@ private:
     // Starts the 50 ms drain timer unless it runs or the window is shutting down.
     void startDrainTimer();
     void applyTriSlider(QObject* slider, const QString& text, int value);
+    // A modal box with an OK button, opened for a command (the engine's or the queue's).
+    void showMessageBox(const QString& caption, const QString& text);
     void shutdown();
     QString askFileName(const QString& name, QFileDialog::AcceptMode mode, const QString& filter,
                         const QString& defaultSuffix);
@@ -206,6 +216,7 @@ private:
     std::atomic<TformIncl*> FCurrentPage{nullptr};
     TComboBoxPatch* FComboBoxPatch = nullptr;
     TUiCalls* uiCalls_ = nullptr;
+    THeldRequests* heldRequests_ = nullptr;
     TFormAbout* FormAbout = nullptr;
     IFirmwareUpdate* firmwareUpdate_ = nullptr;
 

@@ -61,6 +61,10 @@ void TEngineeringFlash::Run() {
         log_.close();
         return;
     }
+    // The waits below let window events through (the worker's end of its command, the final
+    // wait): a close or a disconnect asked for meanwhile runs once the flash has ended, never
+    // under it.
+    const THeldRequests::THold hold = formMain.HoldConnection(QStringLiteral("закончится прошивка"));
     if (!viewer.etPath->text().isEmpty() && !viewer.ImageFault().isEmpty()) {
         // Refused before anything is sent: the device keeps its firmware and the connection
         // stays, so the file can be mended and flashed again.

@@ -53,13 +53,9 @@ TformUpdateIns::TformUpdateIns(TformMain& main, const TFirmwareImage& panelImage
     setWindowTitle(QStringLiteral("Перепрошивка панели"));
     buildLayout();
     FormCreate();
-    formMain.installEventFilter(this);
 }
 
-TformUpdateIns::~TformUpdateIns() {
-    formMain.removeEventFilter(this);
-    stopFlashing();
-}
+TformUpdateIns::~TformUpdateIns() { stopFlashing(); }
 
 void TformUpdateIns::buildLayout() {
     Label2 = label(QStringLiteral("Label2"), QStringLiteral("Текущая версия прошивки панели:"), this);
@@ -147,6 +143,7 @@ void TformUpdateIns::setTimeLabelsVisible(bool visible) {
 bool TformUpdateIns::Flashing() const { return FlashThread && !FlashThread->Finished(); }
 
 void TformUpdateIns::Offer(bool exitEnabled) {
+    if (!hold_) hold_.emplace(formMain.HoldConnection(QStringLiteral("будет закрыто окно «Перепрошивка панели»")));
     FormShow();
     if (!isVisible()) {
         const QRect area = formMain.isVisible() ? formMain.frameGeometry() : screen()->availableGeometry();
@@ -241,22 +238,18 @@ void TformUpdateIns::btnExitClick() {
     if (auto* panel = formMain.findChild<QLabel*>(QStringLiteral("StatusPanel1"))) panel->clear();
     leave();
     formMain.tbtnDisconnectClick();
-    formMain.tbtnConnectClick();
+    // A close asked for while the window was shown runs now: no new connection before it.
+    if (!formMain.CloseRequested()) formMain.tbtnConnectClick();
 }
 
-void TformUpdateIns::leave() { hide(); }
+void TformUpdateIns::leave() {
+    hide();
+    hold_.reset();
+}
 
 void TformUpdateIns::reject() {}
 
 void TformUpdateIns::closeEvent(QCloseEvent* event) { event->ignore(); }
-
-bool TformUpdateIns::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &formMain && event->type() == QEvent::Close && (isVisible() || Flashing())) {
-        event->ignore();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 // --- reports of the flashing thread ---------------------------------------------------------
 

@@ -3,7 +3,9 @@
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
+#include "ui/HeldRequests.h"
 #include "update/FirmwareImage.h"
 
 class QLabel;
@@ -77,8 +79,6 @@ protected:
     // The two buttons are the only way out: Escape and the window's close request do nothing.
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
-    // While the window is shown the main window may not be closed under the flashing thread.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
@@ -93,5 +93,8 @@ private:
     TFirmwareImage memRes;
     TFirmwareImage memResRS485;
     std::unique_ptr<TUpdateThread> FlashThread;
+    // While the window is shown (and its flashing thread runs) the main window's close and the
+    // disconnect wait until it is left.
+    std::optional<THeldRequests::THold> hold_;
     QString imageFault_;  // why the image of the current attempt was refused; empty if it was not
 };

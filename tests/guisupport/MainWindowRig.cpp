@@ -21,32 +21,44 @@
 #include <QThread>
 #include <QTimer>
 
+#include <memory>
 #include <stdexcept>
 
 #ifndef TORVIX_SOURCE_DIR
 #error "TORVIX_SOURCE_DIR must name the source tree"
 #endif
 
-QTimer* AnswerNextModal(const char* className, std::function<void(QWidget*)> answer, std::chrono::milliseconds timeout) {
+QTimer* WhenTrue(std::function<bool()> condition, std::function<void()> action, std::chrono::milliseconds timeout) {
     auto* timer = new QTimer(qApp);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    const QString wanted = QString::fromUtf8(className);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, wanted, answer, deadline] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->isVisible() && w->inherits(wanted.toUtf8().constData()) && w->isModal()) {
-                timer->stop();
-                timer->deleteLater();
-                answer(w);
-                return;
-            }
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, condition, action, deadline] {
+        const bool now = condition();
+        if (now || std::chrono::steady_clock::now() > deadline) {
             timer->stop();
             timer->deleteLater();
         }
+        if (now) action();
     });
     timer->start(5);
     return timer;
+}
+
+QTimer* AnswerNextModal(const char* className, std::function<void(QWidget*)> answer, std::chrono::milliseconds timeout) {
+    const QString wanted = QString::fromUtf8(className);
+    auto found = std::make_shared<QPointer<QWidget>>();
+    return WhenTrue(
+        [wanted, found] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->inherits(wanted.toUtf8().constData()) && w->isModal()) {
+                    *found = w;
+                    return true;
+                }
+            return false;
+        },
+        [answer, found] {
+            if (*found) answer(*found);
+        },
+        timeout);
 }
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -72,16 +84,17 @@ TMainWindowRig::TMainWindowRig(DeviceEmulator::Kind kind, bool startEmulator) {
 }
 
 TMainWindowRig::~TMainWindowRig() {
-    // A window still connected disconnects at its end; a shown exit-mode window is answered.
-    if (window_ && window_->Connected()) Disconnect(false);
+    // A window still connected disconnects at its end; a shown exit-mode window is answered. An
+    // update window still shown would hold the disconnect: it goes first.
     updateWindows_.reset();
+    if (window_ && window_->Connected()) Disconnect(false);
     window_.reset();
     emulator_.reset();
 }
 
 void TMainWindowRig::Restart() {
-    if (window_->Connected()) Disconnect(false);
     updateWindows_.reset();
+    if (window_->Connected()) Disconnect(false);
     window_.reset();
     window_ = std::make_unique<TformMain>(Folder(), &CreateSettingsPages);
     windowTitle_ = window_->windowTitle();

@@ -16,10 +16,16 @@ class TempConfigHome;
 class TFirmwareImage;
 class TUpdateWindows;
 
+class QTimer;
+// Runs `action` once, as soon as `condition` holds (checked every few milliseconds while an
+// event loop runs, also one nested in a wait or a modal window); nothing once `timeout` has
+// passed. Deleting the returned timer withdraws it.
+QTimer* WhenTrue(std::function<bool()> condition, std::function<void()> action,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
 // Answers the next modal window of the class that opens (checked every few milliseconds while
 // an event loop runs); `answer` fills its fields and closes it. Deleting the returned timer
 // withdraws the answer.
-class QTimer;
 QTimer* AnswerNextModal(const char* className, std::function<void(QWidget*)> answer,
                      std::chrono::milliseconds timeout = std::chrono::seconds(20));
 

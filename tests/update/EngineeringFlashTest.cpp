@@ -5,10 +5,13 @@
 #include "engine/MainThread.h"
 #include "ui/FormMain.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +164,93 @@ INSTANTIATE_TEST_SUITE_P(
         // The group of row 5 has no data: no command can be built, so none is sent.
         FailureCase{"FewerThanFiveRows", false, 3, false, {}, QString(), true, 0},
         FailureCase{"NoFileRead", false, -1, false, {}, QString(), false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A request that would end the connection under the flash: the window's close during the 15 s
+// wait after the last line group, or a click on the disconnect button that is waiting when the
+// flash first lets events through (before its busy state has reached the button). Nothing is
+// freed under the flash: the flash runs to its end, and then the request runs, said in the log
+// pane meanwhile.
+struct HeldRequestCase {
+    const char* name;
+    bool close;    // the window's close in the final wait, else the disconnect click
+    QString word;  // the line that says what the request waits for
+};
+
+class RequestDuringTheFlashTest : public EngineeringFlashTest, public ::testing::WithParamInterface<HeldRequestCase> {};
+
+TEST_P(RequestDuringTheFlashTest, RunsOnceTheFlashHasEnded) {
+    const HeldRequestCase& c = GetParam();
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel);
+    rig.Connect(2);
+    const Rows rows = hexrec::Rows(5);
+    const QString path = writeHex(rows);
+    TformMain& window = rig.Window();
+
+    bool asked = false;
+    bool closedAtOnce = false;
+    bool connectedAfter = false;
+    int progressWhenAsked = -1;
+    const auto noteRequest = [&] {
+        asked = true;
+        progressWhenAsked = progress(rig)->value();
+        connectedAfter = window.Connected();
+    };
+    std::function<void()> clickDisconnect;
+    if (c.close) {
+        // The group of rows 1 to 4 goes last: once the device has it, the flash is in its final wait.
+        WhenTrue([&] { return rig.Emulator().Panel().boot.completed; },
+                 [&] {
+                     closedAtOnce = window.close();
+                     noteRequest();
+                 },
+                 60s);
+    } else {
+        auto* toolBar = window.findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+        ASSERT_NE(toolBar, nullptr);
+        QWidget* button = toolBar->widgetForAction(qobject_cast<QAction*>(window.WindowControl("tbtnDisconnect")));
+        ASSERT_NE(button, nullptr);
+        // The press and release reach the button when events next run; the busy state disables
+        // it only after that.
+        clickDisconnect = [&, button] {
+            const QPointF at = QRectF(button->rect()).center();
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                QCoreApplication::postEvent(button, new QMouseEvent(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                                                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                                    Qt::NoModifier));
+            WhenTrue([button] { return !button->isEnabled(); }, noteRequest, 60s);
+        };
+    }
+    const TAnswers answers = start(rig, path, 60s, clickDisconnect);
+    // The flash is over here.
+    ASSERT_TRUE(asked);
+    EXPECT_LT(progressWhenAsked, progress(rig)->maximum());
+    EXPECT_FALSE(closedAtOnce);
+    EXPECT_TRUE(connectedAfter);
+    EXPECT_EQ(progress(rig)->value(), progress(rig)->maximum());
+    const BootState boot = rig.Emulator().Panel().boot;
+    EXPECT_TRUE(boot.completed);
+    EXPECT_EQ(boot.Image(), Flat(rows));
+
+    // Then the request runs: the connection ends, and a close closes the window.
+    EXPECT_TRUE(WaitUntil([&] { return !window.Connected() && window.isVisible() == !c.close; }, 30s));
+    delete answers.Box.data();
+    delete answers.Exit.data();
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(rig.LogLines().filter(c.word).size(), 1) << rig.LogLines().join(QLatin1Char('\n')).toStdString();
+    // The exit sequence went out once, after the flash.
+    const auto commands = rig.Emulator().Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "rb"), 1);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back(), "rb");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EngineeringFlash, RequestDuringTheFlashTest,
+    ::testing::Values(HeldRequestCase{"CloseInTheFinalWait", true,
+                                      QStringLiteral("Программа будет закрыта, когда закончится прошивка.")},
+                      HeldRequestCase{"DisconnectClickedAsItBegins", false,
+                                      QStringLiteral("Отключение будет выполнено, когда закончится прошивка.")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class RefusedFileTest : public EngineeringFlashTest, public ::testing::WithParamInterface<hexrec::BadImage> {};

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,13 +96,16 @@ protected:
         QPointer<QTimer> Exit;
     };
     // Starts the command on a cleared device log: the viewer reads `hexPath` (none when empty)
-    // and closes with OK; the next message box and exit-mode window will be answered.
+    // and closes with OK, after which `afterViewer` runs, if given; the next message box and
+    // exit-mode window will be answered.
     TAnswers start(TMainWindowRig& rig, const QString& hexPath,
-                   std::chrono::milliseconds answersWithin = std::chrono::seconds(60)) {
-        AnswerNextModal("TformUpdateInsertion", [hexPath](QWidget* w) {
+                   std::chrono::milliseconds answersWithin = std::chrono::seconds(60),
+                   const std::function<void()>& afterViewer = {}) {
+        AnswerNextModal("TformUpdateInsertion", [hexPath, afterViewer](QWidget* w) {
             auto* viewer = static_cast<TformUpdateInsertion*>(w);
             if (!hexPath.isEmpty()) viewer->ReadHexFile(hexPath);
             viewer->accept();
+            if (afterViewer) afterViewer();
         });
         TAnswers answers{answerMessageBox(answersWithin),
                          AnswerNextModal("TformExitMessage", [](QWidget* w) { static_cast<QDialog*>(w)->accept(); },

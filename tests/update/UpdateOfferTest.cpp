@@ -181,9 +181,6 @@ TEST(UpdateOffer, DecliningKeepsTheConnection) {
     EXPECT_FALSE(f.rig.Window().isEnabled());
     TController* controller = f.rig.Window().Controller();
     f.rig.Emulator().ClearLog();
-    // While the offer is shown the main window stays open.
-    EXPECT_FALSE(f.rig.Window().close());
-    EXPECT_TRUE(f.rig.Window().Connected());
 
     d.btnExit->click();
     EXPECT_FALSE(d.isVisible());
@@ -193,6 +190,40 @@ TEST(UpdateOffer, DecliningKeepsTheConnection) {
     EXPECT_EQ(f.rig.Window().Controller(), controller);
     EXPECT_FALSE(hasPrefix(f.rig.Emulator().Commands(), "id="));
     EXPECT_FALSE(hasPrefix(f.rig.Emulator().Commands(), "BL"));
+}
+
+// A close of the main window while the offered update flashes: the window stays open and
+// connected until the update window is left, then the program closes instead of connecting again.
+TEST(UpdateOffer, CloseWhileFlashingClosesTheProgramOnceTheWindowIsLeft) {
+    const auto rows = hexrec::Rows(9);
+    OfferFixture f(makeImage(rows));
+    TformMain& window = f.rig.Window();
+    f.rig.Connect(2, QStringLiteral("0001"), QStringLiteral("000A"), QStringLiteral("9471"), QStringLiteral("9471"), false);
+    TformUpdateIns& d = f.dialog();
+    ASSERT_TRUE(WaitUntil([&] { return d.isVisible() && f.workerIdle(); }));
+    d.btnUpdateVer->click();
+    ASSERT_TRUE(WaitUntil([&] { return hasPrefix(f.rig.Emulator().Commands(), "W"); }, 30s));
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.Connected());
+    ASSERT_TRUE(WaitUntil([&] { return f.mode() == 3; }, 45s)) << d.lbError->text().toStdString();
+    EXPECT_TRUE(f.rig.Emulator().Panel().boot.completed);
+    EXPECT_TRUE(window.isVisible());
+
+    bool dialogsShown = false;
+    QPointer<QTimer> guard = noteConnectDialogs(dialogsShown);
+    AnswerNextModal("TformExitMessage", [](QWidget* w) { static_cast<QDialog*>(w)->accept(); }, 30s);
+    f.rig.Emulator().ClearLog();
+    d.btnExit->click();
+    EXPECT_TRUE(WaitUntil([&] { return !window.isVisible(); }));
+    delete guard.data();
+    EXPECT_FALSE(dialogsShown);
+    EXPECT_FALSE(window.Connected());
+    // The disconnect's exit sequence, and no new connection.
+    EXPECT_EQ(f.rig.Emulator().Commands(), std::vector<std::string>{"rb"});
+    const QStringList said = f.rig.LogLines().filter(
+        QStringLiteral("Программа будет закрыта, когда будет закрыто окно «Перепрошивка панели»."));
+    EXPECT_EQ(said.size(), 1) << f.rig.LogLines().join(u'\n').toStdString();
 }
 
 TEST(UpdateOffer, CyrillicVersionTextShowsAsSentInWindows1251) {
