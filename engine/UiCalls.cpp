@@ -48,27 +48,31 @@ bool TUiCalls::Run(const std::function<void()>& fn) {
 }
 
 void TUiCalls::ServePending() {
-    for (;;) {
-        std::shared_ptr<Call> call;
-        {
-            std::lock_guard guard(lock_);
-            if (queue_.empty()) return;
-            call = queue_.front();
-            queue_.pop_front();
-        }
-        std::exception_ptr error;
-        try {
-            call->Fn();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        {
-            std::lock_guard guard(lock_);
-            call->Error = error;
-            call->Done = true;
-        }
-        call->Finished.notify_all();
+    while (ServeOne()) {
     }
+}
+
+bool TUiCalls::ServeOne() {
+    std::shared_ptr<Call> call;
+    {
+        std::lock_guard guard(lock_);
+        if (queue_.empty()) return false;
+        call = queue_.front();
+        queue_.pop_front();
+    }
+    std::exception_ptr error;
+    try {
+        call->Fn();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    {
+        std::lock_guard guard(lock_);
+        call->Error = error;
+        call->Done = true;
+    }
+    call->Finished.notify_all();
+    return true;
 }
 
 void TUiCalls::WaitServing(const std::function<bool()>& done, int pollMs) {

@@ -27,8 +27,10 @@ public:
     // is re-thrown in the caller.
     bool Run(const std::function<void()>& fn);
 
-    // UI thread: runs every call queued so far.
+    // UI thread: runs every call queued so far, and those queued while they run.
     void ServePending();
+    // UI thread: runs the oldest call queued; false when none is.
+    bool ServeOne();
 
     // UI thread: serves queued calls until `done()` holds; checks `done` at least every
     // `pollMs` milliseconds. Runs no other events (no user input).

@@ -64,7 +64,8 @@ TEST_P(CloseWhileACommandsBoxIsOpen, WaitsForTheBoxAndThenCloses) {
         // wait for the worker serves that call and then opens the box.
         TUiCalls& calls = *window.UiCalls();
         ASSERT_TRUE(WaitWithoutEvents([&] { return calls.PendingCount() > 0; }));
-        calls.ServePending();
+        // That call alone: the writer's next ones are for the disconnect's wait to serve.
+        ASSERT_TRUE(calls.ServeOne());
         ASSERT_TRUE(WaitWithoutEvents([&] { return calls.PendingCount() > 0; }));
         window.tbtnDisconnectClick();
         EXPECT_FALSE(window.Connected());
