@@ -118,12 +118,11 @@ TformIncl* pageOf(QObject* control) {
     return page;
 }
 
-// A value the queue gives a page's value control is the device's: the control no longer shows
-// only what a read's clearing left.
+// A value the queue gives a page's control is the device's: the control no longer shows only
+// what a read's clearing left.
 void noteValueSet(QObject* control) {
     auto* widget = qobject_cast<QWidget*>(control);
-    TformIncl* page = widget ? pageOf(control) : nullptr;
-    if (page && page->IsValueControl(widget)) page->SetByRead(widget);
+    if (TformIncl* page = widget ? pageOf(control) : nullptr) page->SetByRead(widget);
 }
 
 }  // namespace

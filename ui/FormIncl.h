@@ -45,7 +45,6 @@ public:
     T* AddControl(T* control)
     {
         controls_.append(control);
-        valueControls_.insert(control);
         return control;
     }
     const QList<QWidget*>& Controls() const { return controls_; }
@@ -81,10 +80,8 @@ public:
     // mark it): the control's marks of earlier reads go, and it is no longer only cleared.
     void ReadBack(QWidget* control);
     // A read set the control (the output queue applied a value of the device to it): it no
-    // longer shows only what the clearing left.
+    // longer shows only what the clearing left. Nothing for a control of no value.
     void SetByRead(QWidget* control);
-    // A value control of the page (registered with AddControl).
-    bool IsValueControl(const QWidget* control) const { return valueControls_.contains(const_cast<QWidget*>(control)); }
 
     // The marks of values a read could not get (see engine/NotReadMark.h). A marked control is
     // tinted and says why in its tool tip; every page writer leaves its value out. A control can
@@ -125,7 +122,6 @@ private:
     QScrollArea* scrollBox_;
     QWidget* content_;
     QList<QWidget*> controls_;
-    QSet<QWidget*> valueControls_;
     QHash<QString, QObject*> index_;
     bool indexBuilt_ = false;
     std::function<void(const QString&)> logLine_;
