@@ -110,14 +110,22 @@ void Disarm(TMainWindowRig& rig) {
 
 // Between the read and the write: the module, or a panel of firmware 0.26 on the same line, is
 // read all; the first device is then connected again, after a restart of the program when
-// `restart`.
-void ReadAnotherDevice(TMainWindowRig& rig, bool module, bool restart) {
+// `restart`. With `pageRead`, a read of the page shown is given while the read-all walks from
+// its first page to the next (from the program itself: the window enables no command there).
+void ReadAnotherDevice(TMainWindowRig& rig, bool module, bool restart, bool pageRead = false) {
     const PanelState panel = rig.Emulator().Panel();
     const int linkType = module ? 3 : 2;
     rig.Disconnect();
     if (!module) rig.Emulator().UpdatePanel([](PanelState& s) { s.versionText = "VER Torvix 000.026"; });
     rig.Connect(module ? 1 : 2);
+    TformMain& w = rig.Window();
+    if (pageRead) {
+        QWidget* second = w.PageByName(module ? QStringLiteral("formKbds") : QStringLiteral("formZones"));
+        second->hide();
+        WhenTrue([second] { return !second->isHidden(); }, [&w] { w.tbtnReadClick(); }, 10min);
+    }
     rig.RunPageCommand(&TformMain::tbtnReadAllClick, 10min);
+    WaitUntil([&] { return w.MainThread()->Command.load() == wcIdle && w.OutArray()->PendingCount() == 0; }, 10min);
     rig.Disconnect();
     rig.Emulator().SetPanel(panel);
     if (restart) rig.Restart();
@@ -210,7 +218,8 @@ void RunRoundTripCase() {
                 "partitions refused or the read ended before them while the pages held a 24-hour\n"
                 "partition; with the partitions refused and one exit delay typed before the write; with\n"
                 "the module, or a panel of firmware 0.26, read all between the read and the write (and\n"
-                "a restart of the program); with a read of the zones page that never runs, then a\n"
+                "a restart of the program; the module's read-all also with a page read given between its\n"
+                "pages, then a restart); with a read of the zones page that never runs, then a\n"
                 "restart; and with a network row refused, then a restart.\n"
                 "Goal: the device keeps every setting; each value not read counts once as not read and is\n"
                 "left out of the write, with what the page rules derive from it.\n");
@@ -252,6 +261,8 @@ void RunRoundTripCase() {
          [](TMainWindowRig& rig) { ReadAnotherDevice(rig, true, false); }, true, {"objectNumber", "speedItem"}},
         {"panel 1.2, module, restart", false, "VER Torvix 001.002", {}, false, "", "", Disarm,
          [](TMainWindowRig& rig) { ReadAnotherDevice(rig, true, true); }, true, {"objectNumber", "speedItem"}},
+        {"panel 1.2, mod.+page read", false, "VER Torvix 001.002", {}, false, "", "", Disarm,
+         [](TMainWindowRig& rig) { ReadAnotherDevice(rig, true, true, true); }, true, {"objectNumber", "speedItem"}},
         {"panel 1.2, 0.26 read", false, "VER Torvix 001.002", {}, false, "", "", Disarm,
          [](TMainWindowRig& rig) { ReadAnotherDevice(rig, false, false); }},
         {"panel 1.2, 0.26, restart", false, "VER Torvix 001.002", {}, false, "", "", Disarm,

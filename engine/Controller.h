@@ -197,6 +197,9 @@ public:
     static constexpr uint32_t PollPeriodMs = 3000;
     bool Connected = false;
     bool Batch = false;
+    // The clearing of the read the worker runs or accounts for (the click's, see TMainThread);
+    // 0 for none. Worker thread.
+    int ReadClearing = 0;
     int32_t Minor = 0;
     int32_t Major = 0;
     std::string VersionText;
@@ -230,7 +233,8 @@ private:
     // ended, Batch cleared.
     void endBatch(bool write, bool complete, const QList<QObject*>& unreached);
     // Runs the current page's routines for the connected firmware kind inside the busy state,
-    // which ends however they end. False when the line failed (the remaining routines are not
+    // which ends however they end: a page of its own has one, a page of a read-all or write-all
+    // runs inside the batch's, which lasts from its click to the end of its last page. False when the line failed (the remaining routines are not
     // run, and their values are accounted for as not reached).
     bool runPage(bool write);
     // The values of the routines of `page` from step `from` on, which a read or write did not
@@ -248,8 +252,9 @@ private:
     // Has the device command object tell every value command the device did not take, as a
     // value of `page` not written; nullptr stops the telling.
     void watchWrites(QObject* page);
-    // After a read: on every page, the controls of values not read and those the read's clearing
-    // changed and the read did not set show what they showed before.
+    // After a read, once every value and mark it queued has been applied: the read's clearing
+    // (ReadClearing) gives every page back what it showed to the controls of values not read and
+    // to those the clearing changed that the read did not set.
     void restoreAfterRead();
     // The network list of the module's page (value `item` of `report`): the entries `cells`
     // (rows from 1) less the module's own number, the count first.

@@ -293,7 +293,9 @@ void TController::EndBusy() {
 // --- page dispatch ------------------------------------------------------------------------
 
 bool TController::runPage(bool write) {
-    BeginBusy();
+    // A read-all or write-all is busy from its click to the end of its last page: its pages run
+    // inside its busy state, with nothing enabled between them.
+    if (!Batch) BeginBusy();
     // A read-all or write-all counts the values not read or written over all its pages.
     const bool count = !write && !Batch;
     if (count) beginUnreadCount();
@@ -327,7 +329,7 @@ bool TController::runPage(bool write) {
         // What the clearing of a page read changed shows again what it showed; a read-all does
         // this as it ends.
         if (count) restoreAfterRead();
-        EndBusy();
+        if (!Batch) EndBusy();
         throw;
     }
     stillToCome_.clear();
@@ -336,7 +338,7 @@ bool TController::runPage(bool write) {
         restoreAfterRead();
     }
     if (countWrites && (routinesRan || stopped)) endWriteCount(lineOk && !StopRequested.load());
-    EndBusy();
+    if (!Batch) EndBusy();
     return lineOk;
 }
 
@@ -416,11 +418,11 @@ void TController::logLine(const QString& text) {
 }
 
 // A read cleared pages before it ran, and through the page rules changed others: once every value
-// and mark the read queued has been applied, every page gives back what it showed before to the
-// controls of the values the read could not get and to those the read did not set.
+// and mark the read queued has been applied, its clearing gives back what the pages showed before
+// to the controls of the values the read could not get and to those the read did not set.
 void TController::restoreAfterRead() {
-    for (QObject* page : host_->Pages())
-        if (page) Out()->AddControl(page, RestoreClearedText);
+    if (ReadClearing != 0) Out()->AddControl(nullptr, RestoreClearedText + QString::number(ReadClearing));
+    ReadClearing = 0;
 }
 
 void TController::ReportUnread(const QString& line) {

@@ -75,7 +75,7 @@ void TMainThread::Stop() {
     Wake();
 }
 
-void TMainThread::SetCommand(uint8_t code) {
+void TMainThread::SetCommand(uint8_t code, int clearing) {
     {
         std::lock_guard guard(slotLock_);
         const uint8_t waiting = Command.load();
@@ -89,6 +89,7 @@ void TMainThread::SetCommand(uint8_t code) {
             // click ends).
             setAsideWaiting();
             Command.store(code);
+            clearing_ = clearing;
             taken_ = false;
         }
     }
@@ -228,11 +229,14 @@ void TMainThread::execute() {
         }
         idle_.store(false);
         runCommand(code);
-        // A command stored while this one ran stays in the slot and runs next; else one held
-        // back while this one waited.
+        // A command stored while this one ran stays in the slot and runs next, and a lamp test
+        // held behind it stays held; else the lamp test held behind this one runs next.
         std::lock_guard guard(slotLock_);
-        if (taken_) Command.store(after_);
-        after_ = wcIdle;
+        if (taken_) {
+            Command.store(after_);
+            clearing_ = 0;
+            after_ = wcIdle;
+        }
         taken_ = false;
     }
     idle_.store(false);
@@ -248,25 +252,28 @@ void TMainThread::execute() {
 }
 
 void TMainThread::setAsideWaiting() {
-    if (const uint8_t waiting = Command.load(); waiting != wcIdle && !taken_) notRun_.push_back(waiting);
+    if (const uint8_t waiting = Command.load(); waiting != wcIdle && !taken_) notRun_.push_back({waiting, clearing_});
+    clearing_ = 0;
 }
 
 uint8_t TMainThread::takeCommand() {
     std::lock_guard guard(slotLock_);
     const uint8_t code = Command.load();
     taken_ = code != wcIdle;
+    if (taken_) Controller->ReadClearing = clearing_;
     return code;
 }
 
 void TMainThread::runNotRun() {
-    std::vector<uint8_t> codes;
+    std::vector<TNotRun> commands;
     {
         std::lock_guard guard(slotLock_);
-        codes.swap(notRun_);
+        commands.swap(notRun_);
     }
-    for (const uint8_t code : codes) {
+    for (const TNotRun& command : commands) {
         try {
-            switch (code) {
+            Controller->ReadClearing = command.Clearing;
+            switch (command.Code) {
             case wcReadPage: Controller->CommandNotRun(false, false); break;
             case wcWritePage: Controller->CommandNotRun(true, false); break;
             case wcReadAll: Controller->CommandNotRun(false, true); break;

@@ -40,9 +40,11 @@ public:
     void Start();
     // Stores a command in the slot. A command still waiting there is replaced and does not run:
     // the worker accounts for it as a command that did not run (see TController::CommandNotRun).
-    // A command without a busy state (the lamp test) takes no waiting page command's place: it
-    // runs after that command.
-    void SetCommand(uint8_t code);
+    // A command without a busy state (the lamp test) takes no waiting page command's place: it is
+    // held and runs once after that command, also when the command is still waiting behind one
+    // that runs. `clearing`: a read's clearing (TController::ReadClearing), which goes with the
+    // command to its end, however it ends.
+    void SetCommand(uint8_t code, int clearing = 0);
     // The command's operation runs inside the busy state, which the window applies from the
     // click on.
     static bool HasBusyState(uint8_t code);
@@ -75,7 +77,7 @@ private:
     // A command waiting in the slot, not taken to run, goes to the commands that did not run.
     // Under slotLock_.
     void setAsideWaiting();
-    // Takes the slot's command to run (wcIdle: none).
+    // Takes the slot's command to run (wcIdle: none), giving the controller its read's clearing.
     uint8_t takeCommand();
     void runCommand(uint8_t code);
     // Accounts for the commands that were replaced, or left in the slot at the end, unrun.
@@ -90,8 +92,13 @@ private:
     // The slot's command is taken to run, or replaced while it waits, under this lock.
     std::mutex slotLock_;
     bool taken_ = false;            // the slot's command is the one running
-    uint8_t after_ = wcIdle;        // a command to run after the waiting one
-    std::vector<uint8_t> notRun_;   // commands replaced before they ran
+    int clearing_ = 0;              // the read's clearing of the slot's command
+    uint8_t after_ = wcIdle;        // a lamp test held behind the page command in the slot
+    struct TNotRun {
+        uint8_t Code;
+        int Clearing;
+    };
+    std::vector<TNotRun> notRun_;   // commands replaced before they ran
     std::mutex wakeLock_;
     std::condition_variable wakeUp_;
     bool woken_ = false;  // under wakeLock_

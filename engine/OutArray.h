@@ -22,9 +22,9 @@ class QLocale;
 // be a value: no control shows a leading control character.
 inline const QString RepaintText = QStringLiteral("\x01" "Repaint");
 
-// Text sent to every settings page when a read has ended: each control that shows a value the
-// read could not get, or still shows what the read's clearing left, shows again what it showed
-// before the clearing.
+// Text that says a read has ended, followed by the number of the read's clearing (the target is
+// no control): each control that shows a value the read could not get, or still shows what the
+// read's clearing left, shows again what it showed before the clearing.
 inline const QString RestoreClearedText = QStringLiteral("\x01" "RestoreCleared");
 
 class TOutElement {

@@ -286,4 +286,3 @@ void TformCodes::SetDefaults()
     TLoopRules(this).UpdateCodePartitionBoxes();
 }
 
-void TformCodes::RefreshDisplays() { TLoopRules(this).RefreshDisplays(); }

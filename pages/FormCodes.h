@@ -39,8 +39,6 @@ public:
     static QString FormatCode(const QString& text);
 
 protected:
-    // The rules' display-only fields and enabled states, from what the pages show.
-    void RefreshDisplays() override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

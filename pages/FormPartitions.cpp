@@ -437,4 +437,3 @@ void TformPartitions::SetDefaults()
     TLoopRules(this).ResetZonesAndPartitions();
 }
 
-void TformPartitions::RefreshDisplays() { TLoopRules(this).RefreshDisplays(); }

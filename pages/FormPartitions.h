@@ -51,10 +51,6 @@ public:
     // to the last one loaded before any firmware is known.
     bool LoadingValues = false;
 
-protected:
-    // The rules' display-only fields and enabled states, from what the pages show.
-    void RefreshDisplays() override;
-
 private:
     void buildControls();
     void buildRows(QWidget* parent);

@@ -49,10 +49,11 @@ public:
     // needed, so that the code the panel reported is shown and written back as it stands.
     // -1 for a loop outside 1..6.
     Q_INVOKABLE int UnlistedEventItem(int loop, const QString& code);
-
-protected:
-    // The rules' display-only fields and enabled states, from what the pages show.
-    void RefreshDisplays() override;
+    // After values were put back without the rules: the fields that only mirror other values
+    // (the loops' types, exit-delay copies and fire marks, the loop page's layouts, the enabled
+    // states the rules give) on every page the rules reach, from what the pages show; no
+    // setting changes.
+    Q_INVOKABLE void RefreshDisplays();
 
 private:
     void buildControls();

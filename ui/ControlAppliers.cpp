@@ -118,13 +118,6 @@ TformIncl* pageOf(QObject* control) {
     return page;
 }
 
-// A value the queue gives a page's control is the device's: the control no longer shows only
-// what a read's clearing left.
-void noteValueSet(QObject* control) {
-    auto* widget = qobject_cast<QWidget*>(control);
-    if (TformIncl* page = widget ? pageOf(control) : nullptr) page->SetByRead(widget);
-}
-
 }  // namespace
 
 void ApplyControlText(QObject* control, const QString& text) {
@@ -156,13 +149,12 @@ void ApplyControlText(QObject* control, const QString& text) {
     if (auto* combo = qobject_cast<QComboBox*>(control)) {
         if (isEnableCommand(text, on)) { combo->setEnabled(on); return; }
         combo->setCurrentIndex(TextAsInt(text));
-        noteValueSet(combo);
         return;
     }
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) { edit->setText(text); noteValueSet(edit); return; }
-    if (auto* spin = qobject_cast<QSpinBox*>(control)) { spin->setValue(TextAsInt(text)); noteValueSet(spin); return; }
-    if (auto* check = qobject_cast<QCheckBox*>(control)) { check->setChecked(TextAsBool(text)); noteValueSet(check); return; }
-    if (auto* radio = qobject_cast<QRadioButton*>(control)) { radio->setChecked(TextAsBool(text)); noteValueSet(radio); return; }
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) { edit->setText(text); return; }
+    if (auto* spin = qobject_cast<QSpinBox*>(control)) { spin->setValue(TextAsInt(text)); return; }
+    if (auto* check = qobject_cast<QCheckBox*>(control)) { check->setChecked(TextAsBool(text)); return; }
+    if (auto* radio = qobject_cast<QRadioButton*>(control)) { radio->setChecked(TextAsBool(text)); return; }
     if (auto* push = qobject_cast<QPushButton*>(control)) {
         if (isEnableCommand(text, on)) { push->setEnabled(on); return; }
         // Pressing runs the button's action also while it is disabled.
@@ -196,8 +188,6 @@ void ApplyControlText(QObject* control, const QString& text) {
             auto* page = static_cast<QWidget*>(control);
             page->show();
             page->raise();
-        } else if (text == RestoreClearedText) {
-            if (auto* page = qobject_cast<TformIncl*>(control)) page->RestoreUnread();
         }
         return;
     }
@@ -305,6 +295,11 @@ void DrainOutArray(TOutArray& queue, const TDrainContext& context) {
             }
             case 2: {
                 auto* c = static_cast<TControlOut*>(e);
+                if (c->Text.startsWith(RestoreClearedText)) {
+                    // A read has ended: its clearing gives back what the read did not set.
+                    if (context.ReadEnded) context.ReadEnded(c->Text.mid(RestoreClearedText.size()).toInt());
+                    break;
+                }
                 ApplyControlText(c->Control, c->Text);
                 break;
             }

@@ -44,6 +44,8 @@ struct TDrainContext {
     std::function<void(const QString& text)> ShowMessage;
     // Applies a slider element (thumb value or live level) and repaints the detector pictures.
     std::function<void(QObject* slider, const QString& text, int value)> ApplyTriSlider;
+    // A read has ended (the element RestoreClearedText followed by the read's clearing).
+    std::function<void(int clearing)> ReadEnded;
 };
 
 // Takes every pending element from the queue and applies it, each inside its own guard: an

@@ -14,9 +14,7 @@
 #include "ui/FormPersistence.h"
 #include "ui/IniFile.h"
 
-#include <memory>
 #include <utility>
-#include <vector>
 
 TformIncl::TformIncl(const QString& name, QWidget* parent) : QWidget(parent)
 {
@@ -77,10 +75,9 @@ void TformIncl::PutBack(QWidget* control, const QVariant& value)
     showValue(control, value);
 }
 
-bool TformIncl::OnlyCleared(QWidget* control) const
+bool TformIncl::PutsBackAfterRead(QWidget* control) const
 {
-    const auto it = clearedByRead_.constFind(control);
-    return it != clearedByRead_.cend() && shownValue(control) == it->Cleared;
+    return marked_.contains(control) && !ruled_.contains(control);
 }
 
 void TformIncl::ClearPage()
@@ -88,64 +85,11 @@ void TformIncl::ClearPage()
     ClearFormValues(*this);
 }
 
-void TformIncl::RememberForRead()
-{
-    shownBeforeRead_.clear();
-    clearedByRead_.clear();
-    for (QWidget* w : controls_)
-        shownBeforeRead_.insert(w, shownValue(w));
-}
-
-void TformIncl::RememberCleared()
-{
-    clearedByRead_.clear();
-    for (QWidget* w : controls_) {
-        const auto before = shownBeforeRead_.constFind(w);
-        const QVariant now = shownValue(w);
-        if (before != shownBeforeRead_.cend() && before->isValid() && now != *before)
-            clearedByRead_.insert(w, {*before, now});
-    }
-}
-
 void TformIncl::ReadBack(QWidget* control)
 {
     ClearNotRead(control);
-    clearedByRead_.remove(control);
-}
-
-void TformIncl::SetByRead(QWidget* control)
-{
-    for (QWidget* w : valueOf(control))
-        clearedByRead_.remove(w);
-}
-
-void TformIncl::RestoreUnread()
-{
-    const QHash<QWidget*, QVariant> shown = std::exchange(shownBeforeRead_, {});
-    const QHash<QWidget*, TCleared> cleared = std::exchange(clearedByRead_, {});
-    // Putting a value back is no change of the user's or the device's: none of the page's rules
-    // runs for it, so no other field changes with it (the signals of every value control are
-    // held, also those of a radio button's group).
-    std::vector<std::unique_ptr<QSignalBlocker>> held;
-    held.reserve(static_cast<size_t>(controls_.size()));
-    for (QWidget* w : controls_)
-        held.push_back(std::make_unique<QSignalBlocker>(w));
-    bool changed = false;
-    for (QWidget* w : controls_) {
-        QVariant before;
-        if (marked_.contains(w) && !ruled_.contains(w))
-            before = shown.value(w);
-        if (const auto it = cleared.constFind(w); !before.isValid() && it != cleared.cend() && shownValue(w) == it->Cleared)
-            before = it->Before;
-        if (before.isValid() && shownValue(w) != before) {
-            showValue(w, before);
-            changed = true;
-        }
-    }
-    held.clear();
-    if (changed)
-        RefreshDisplays();
-    update();
+    if (clearings_)
+        clearings_->Set(control);
 }
 
 void TformIncl::setNotRead(QWidget* control, const QStringList& values)
@@ -175,8 +119,8 @@ void TformIncl::MarkNotRead(QWidget* control, const QString& what, bool ruled)
     if (!control)
         return;
     // A ruled value is the read's: it is set, not only cleared.
-    if (ruled)
-        clearedByRead_.remove(control);
+    if (ruled && clearings_)
+        clearings_->Set(control);
     if (ruled && !marked_.contains(control))
         ruled_.insert(control);
     else if (!ruled)
@@ -228,7 +172,8 @@ QList<QWidget*> TformIncl::valueOf(QWidget* control) const
 void TformIncl::UserSet(QWidget* control)
 {
     for (QWidget* w : valueOf(control)) {
-        clearedByRead_.remove(w);
+        if (clearings_)
+            clearings_->Set(w);
         ClearNotRead(w);
     }
 }
@@ -258,7 +203,11 @@ void TformIncl::LoadFromIni(TIniFile& ini)
     marksBeforeLoad_.clear();
     for (QWidget* w : marked_.keys())
         marksBeforeLoad_.insert(w, NotReadValuesOf(w));
-    clearedBeforeLoad_ = std::exchange(clearedByRead_, {});
+    clearedBeforeLoad_.clear();
+    if (clearings_)
+        for (QWidget* w : controls_)
+            if (QList<TReadClearings::THeld> held = clearings_->Take(w); !held.isEmpty())
+                clearedBeforeLoad_.insert(w, held);
     ClearNotReadMarks();
     LoadFormFromIni(ini, *this);
 }
@@ -269,22 +218,23 @@ void TformIncl::KeepAsBeforeLoad(QWidget* control)
         return;
     if (const auto marks = marksBeforeLoad_.constFind(control); marks != marksBeforeLoad_.cend())
         setNotRead(control, *marks);
-    if (const auto cleared = clearedBeforeLoad_.constFind(control); cleared != clearedBeforeLoad_.cend())
-        clearedByRead_.insert(control, *cleared);
+    if (const auto cleared = clearedBeforeLoad_.constFind(control); cleared != clearedBeforeLoad_.cend() && clearings_)
+        clearings_->Restore(control, *cleared);
 }
 
 void TformIncl::SaveToIni(TIniFile& ini)
 {
     SaveFormToIni(ini, *this, [this](const QWidget* w) {
-        const auto it = clearedByRead_.constFind(const_cast<QWidget*>(w));
-        return it != clearedByRead_.cend() && shownValue(w) == it->Cleared ? it->Before : QVariant();
+        return clearings_ ? clearings_->BeforeClearing(const_cast<QWidget*>(w)) : QVariant();
     });
 }
 
 void TformIncl::SetDefaults()
 {
     ClearNotReadMarks();
-    clearedByRead_.clear();
+    if (clearings_)
+        for (QWidget* w : controls_)
+            clearings_->Set(w);
     SetFormDefaults(*this);
 }
 

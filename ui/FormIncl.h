@@ -11,6 +11,7 @@
 
 #include "ui/IniStorable.h"
 #include "ui/PageMarks.h"
+#include "ui/ReadClearings.h"
 
 class QScrollArea;
 
@@ -55,33 +56,24 @@ public:
     // A named object of the page, the letter case ignored; nullptr when absent.
     QObject* FindControl(const QString& name) const;
 
-    // A read clears pages first. The main window remembers what every page shows before any
-    // clearing (RememberForRead) and, once the clearing is done, what it left on every page
-    // (RememberCleared): clearing one page changes others through the loop and partition rules,
-    // so every page is remembered, also those the read does not clear. When the read has ended,
-    // RestoreUnread gives back what it showed to each control that carries the mark of a value
-    // not read (MarkNotRead), and to each control that still shows what the clearing left and
-    // that nothing has set since (no value of the read, the user, a file or the defaults): pages
-    // a read of the other device kind skips, values an older firmware lacks, what the rules made
-    // of the clearing on other pages. Every other control shows what the read and the page's
-    // rules made it. Putting back runs none of the page's rules; the page then brings its
-    // display-only fields up to date (RefreshDisplays).
-    void RememberForRead();
-    void RememberCleared();
-    void RestoreUnread();
+    // A read clears pages first; what its clearing changed is remembered, and given back when the
+    // read has ended, by the read's own TReadClearing. The page reports there whatever sets one of
+    // its controls (the user, a file, the defaults, a read's value or mark), and saves, for a
+    // control that shows only what a clearing left, what it showed before. Without the main
+    // window's clearings (a page on its own) there is nothing to report.
+    void SetReadClearings(TReadClearings* clearings) { clearings_ = clearings; }
     // What a value control shows, as one value (text, checked state, item index or number);
     // invalid for a control of no value kind.
     static QVariant ShownValue(const QWidget* control);
     // Gives a control back a value it showed, running none of the page's rules.
     static void PutBack(QWidget* control, const QVariant& value);
-    // The control shows what a read's clearing left and nothing has set it since.
-    bool OnlyCleared(QWidget* control) const;
     // The read dealt with the value of a control (read it, or found it not readable and will
-    // mark it): the control's marks of earlier reads go, and it is no longer only cleared.
+    // mark it): the control's marks of earlier reads go, and it no longer shows only what a
+    // clearing left.
     void ReadBack(QWidget* control);
-    // A read set the control (the output queue applied a value of the device to it): it no
-    // longer shows only what the clearing left. Nothing for a control of no value.
-    void SetByRead(QWidget* control);
+    // The control carries the mark of a value a read could not get, and shows what it showed
+    // before that read once the read has ended (a ruled value keeps the read's).
+    bool PutsBackAfterRead(QWidget* control) const;
 
     // The marks of values a read could not get (see engine/NotReadMark.h). A marked control is
     // tinted and says why in its tool tip; every page writer leaves its value out. A control can
@@ -112,12 +104,6 @@ public:
     // keeps the marks it had before the load, and a value only a read's clearing left stays one.
     void KeepAsBeforeLoad(QWidget* control);
 
-protected:
-    // After values were put back: fields that only mirror other values (types, copies of other
-    // fields, enabled states) are brought up to date from what the pages show, changing no
-    // setting. The base has none.
-    virtual void RefreshDisplays() {}
-
 private:
     QScrollArea* scrollBox_;
     QWidget* content_;
@@ -125,17 +111,7 @@ private:
     QHash<QString, QObject*> index_;
     bool indexBuilt_ = false;
     std::function<void(const QString&)> logLine_;
-    QHash<QWidget*, QVariant> shownBeforeRead_;
-    // The controls a read's clearing changed and that nothing has set since (no value of the read,
-    // the user, a settings file or the defaults): what each showed before and what the clearing
-    // left. A page is saved with the value before while the control still shows the cleared one,
-    // so that current.ini never holds a value a read cleared (values a device does not have,
-    // pages of the other device kind, the live levels, a read cut short).
-    struct TCleared {
-        QVariant Before;
-        QVariant Cleared;
-    };
-    QHash<QWidget*, TCleared> clearedByRead_;
+    TReadClearings* clearings_ = nullptr;
     // The marked controls of the page, with the tool tip and style each had before its mark.
     struct TMarked {
         QString ToolTip;
@@ -145,7 +121,7 @@ private:
     // The marks and the clearing of each control as they stood when the last load from a file
     // began, for the controls the load does not take a value for.
     QHash<QWidget*, QStringList> marksBeforeLoad_;
-    QHash<QWidget*, TCleared> clearedBeforeLoad_;
+    QHash<QWidget*, QList<TReadClearings::THeld>> clearedBeforeLoad_;
     // The marked controls whose marks are all of values the read got but the rules would have
     // changed (MarkNotRead with `ruled`): nothing puts them back.
     QSet<QWidget*> ruled_;

@@ -24,6 +24,7 @@
 #include "ui/FormAbout.h"
 #include "ui/FormConnectionType.h"
 #include "ui/FormIncl.h"
+#include "ui/ReadClearings.h"
 #include "ui/FirmwareUpdate.h"
 #include "ui/IniFile.h"
 #include "ui/InstallSettings.h"
@@ -193,8 +194,16 @@ TformMain::TformMain(const QString& folder, TPageFactory pageFactory, QWidget* p
                     .arg(QDir::toNativeSeparators(TKeyProtection::KeyFilePath()), problem));
 
     pages_ = pageFactory(pagePane_);
+    // Once a read's values are put back, the fields that only mirror other values follow them.
+    readClearings_ = std::make_unique<TReadClearings>([this] {
+        if (TformIncl* zones = PageByName(QStringLiteral("formZones")))
+            QMetaObject::invokeMethod(zones, "RefreshDisplays", Qt::DirectConnection);
+    });
     // A page's lines (values of a file it did not take) reach the log pane in turn with the rest.
-    for (TformIncl* page : pages_) page->SetLogLine([this](const QString& text) { LogLine(text); });
+    for (TformIncl* page : pages_) {
+        page->SetLogLine([this](const QString& text) { LogLine(text); });
+        page->SetReadClearings(readClearings_.get());
+    }
     for (TformIncl* page : pages_) page->LoadFromIni(*FIniFile);
     applyServicePhrase(install.ServicePhrase);
     for (TformIncl* page : pages_) EmbedPage(page);
@@ -223,6 +232,8 @@ TformMain::TformMain(const QString& folder, TPageFactory pageFactory, QWidget* p
 
 TformMain::~TformMain() {
     shutdown();
+    // The pages outlive this window's members: they report to no clearings any more.
+    for (TformIncl* page : pages_) page->SetReadClearings(nullptr);
 }
 
 QAction* TformMain::makeAction(const QString& name, const QString& text, const QString& hint, const QIcon& icon) {
@@ -560,7 +571,8 @@ TRulesOutcome TformMain::ApplyLoopAndPartitionRules() {
     // by the read under way (which reads them yet, or gives them back at its end).
     const auto addSources = [&](TformIncl* page, const QStringList& names) {
         for (const QString& name : names)
-            if (auto* control = page ? qobject_cast<QWidget*>(page->FindControl(name)) : nullptr; control && !page->OnlyCleared(control))
+            if (auto* control = page ? qobject_cast<QWidget*>(page->FindControl(name)) : nullptr;
+                control && !readClearings_->OnlyCleared(control))
                 for (const QString& what : NotReadValuesOf(control))
                     if (!outcome.Sources.contains(what)) outcome.Sources << what;
     };
@@ -674,6 +686,7 @@ void TformMain::drain() {
     };
     context.ShowMessage = [this](const QString& text) { showMessageBox(QApplication::applicationName(), text); };
     context.ApplyTriSlider = [this](QObject* slider, const QString& text, int value) { applyTriSlider(slider, text, value); };
+    context.ReadEnded = [this](int clearing) { readClearings_->End(clearing); };
     DrainOutArray(*FOutArray, context);
 }
 
@@ -813,8 +826,10 @@ void TformMain::tbtnDisconnectClick() {
     mnuDisconnect->setEnabled(false);
     stopWorker();
     // What the worker queued (the end of its busy state, the values and marks of a read) reaches
-    // the window before the disconnect puts it back, not after.
+    // the window before the disconnect puts it back, not after. No read is under way any more:
+    // what a clearing still holds is given back.
     drainPending();
+    readClearings_->EndAll();
     if (FController) {
         TController& c = *FController;
         try {
@@ -873,17 +888,19 @@ void TformMain::resetAfterDisconnect() {
 
 // --- page commands --------------------------------------------------------------------------
 
-void TformMain::clearForRead(const QList<TformIncl*>& pages) {
-    // Every page is remembered before any is cleared, and what the clearing left is taken on
-    // every page once all are cleared: clearing one page changes others through the loop and
-    // partition rules. When the read has ended, each page gives back what the read did not set.
-    for (TformIncl* p : pages_) p->RememberForRead();
-    for (TformIncl* p : pages) p->ClearPage();
-    for (TformIncl* p : pages_) p->RememberCleared();
+int TformMain::clearForRead(const QList<TformIncl*>& pages) {
+    // Every page is remembered before any is cleared: clearing one page changes others through
+    // the loop and partition rules. When the read has ended, its clearing gives back what the
+    // read did not set.
+    return readClearings_->Begin(pages_, pages);
 }
 
-void TformMain::StoreCommand(uint8_t code) {
-    if (!FController || !FMainThread) return;
+void TformMain::StoreCommand(uint8_t code, int clearing) {
+    if (!FController || !FMainThread) {
+        // A read that cannot be given gives back what its clearing took at once.
+        if (clearing) readClearings_->End(clearing);
+        return;
+    }
     if (TMainThread::HasBusyState(code)) {
         SetBusyCursor(true);
         TController::VisitBusyControls(*this, [](QObject* control, bool component) {
@@ -898,15 +915,15 @@ void TformMain::StoreCommand(uint8_t code) {
             }
         });
     }
-    FMainThread->SetCommand(code);
+    FMainThread->SetCommand(code, clearing);
 }
 
 void TformMain::tbtnReadClick() {
     TformIncl* page = FCurrentPage.load();
     if (!page || !FController || !FMainThread) return;
-    clearForRead({page});
+    const int clearing = clearForRead({page});
     FController->SetCurrentPage(page);
-    StoreCommand(wcReadPage);
+    StoreCommand(wcReadPage, clearing);
 }
 
 void TformMain::tbtnWriteClick() {
@@ -919,8 +936,7 @@ void TformMain::tbtnWriteClick() {
 
 void TformMain::tbtnReadAllClick() {
     if (!FMainThread) return;
-    clearForRead(pages_);
-    StoreCommand(wcReadAll);
+    StoreCommand(wcReadAll, clearForRead(pages_));
 }
 
 void TformMain::tbtnWriteAllClick() {
@@ -1200,6 +1216,7 @@ void TformMain::shutdown() {
     // showed before it; a page the read cleared is never saved so.
     stopWorker();
     drainPending();
+    if (readClearings_) readClearings_->EndAll();
     if (!SavePagesToCurrentIni())
         QMessageBox::critical(this, QStringLiteral("Ошибка"),
                               QStringLiteral("Не удалось записать файл настроек current.ini: ") + FIniFile->ErrorString());

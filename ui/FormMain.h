@@ -38,6 +38,7 @@ class TIniFile;
 class TLogMemoWriter;
 class TMainThread;
 class TOutArray;
+class TReadClearings;
 class TUiCalls;
 
 // The page pane: every settings page is a child that fills it.
@@ -144,8 +145,8 @@ public:
     QString StatusText(int panel) const;
     // Gives the worker a command from a click. A command whose operation runs inside the busy
     // state applies it here already, so that no other page command is given while it waits for
-    // the worker. Nothing without a connection.
-    void StoreCommand(uint8_t code);
+    // the worker. Nothing without a connection. `clearing`: a read's clearing (clearForRead).
+    void StoreCommand(uint8_t code, int clearing = 0);
 
 public slots:
     void tbtnConnectClick();
@@ -182,9 +183,9 @@ private:
     void restoreBounds();
     void saveBounds();
     void resetAfterDisconnect();
-    // Clears the pages a read is about to fill, remembering what each showed before and what
-    // the clearing left (TformIncl::RememberForRead, RememberCleared).
-    void clearForRead(const QList<TformIncl*>& pages);
+    // Clears the pages a read is about to fill, remembering what every page showed before and
+    // what the clearing left; returns the read's clearing, which the read's end gives back.
+    int clearForRead(const QList<TformIncl*>& pages);
     // Stops the worker thread of the connection and waits for it to end, serving its calls onto
     // this thread meanwhile; nothing when there is none.
     void stopWorker();
@@ -214,6 +215,8 @@ private:
     std::unique_ptr<TMainThread> FMainThread;
     bool draining_ = false;  // Timer1Timer is applying the queue
     std::atomic<TformIncl*> FCurrentPage{nullptr};
+    // The clearings of the reads clicked and not ended yet.
+    std::unique_ptr<TReadClearings> readClearings_;
     TComboBoxPatch* FComboBoxPatch = nullptr;
     TUiCalls* uiCalls_ = nullptr;
     THeldRequests* heldRequests_ = nullptr;

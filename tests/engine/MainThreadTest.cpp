@@ -155,7 +155,8 @@ TEST(WorkerTest, CommandStoredWhileAnotherRunsRunsNext) {
     // Read-all ran to its end (every page, then the general page again) before the lamp test.
     EXPECT_EQ(rig.shownPages(), (std::vector<QString>{"formCommon", "formZones", "formPartitions", "formACPs",
                                                       "formCodes", "formKbds", "FormHistory", "formCommon"}));
-    ASSERT_EQ(lampTestsAtCursor.size(), 16u);  // read-all's and each page's busy state
+    // The busy state of read-all alone: its pages run inside it.
+    ASSERT_EQ(lampTestsAtCursor.size(), 2u);
     EXPECT_EQ(lampTestsAtCursor.back(), 0);
     EXPECT_EQ(rig.thread.Command.load(), wcIdle);
     EXPECT_EQ(rig.line.Device.Commands().back(), "T");
@@ -173,25 +174,20 @@ TEST(WorkerTest, CommandStoredRightAfterThePostConnectLayoutRuns) {
 TEST(WorkerTest, StopDuringReadAllFinishesThePageAndShowsTheGeneralPage) {
     WorkerRig rig;
     rig.StartConnected();
-    int busyCount = 0;
-    rig.host.OnBusyCursor = [&](bool busy) {
-        // The third busy state is the zones page's: read-all, general page, zones page.
-        if (busy && ++busyCount == 3) rig.thread.Stop();
-    };
+    // The zones page's read has the loop and partition rules applied again.
+    rig.host.OnLoopRules = [&] { rig.thread.Stop(); };
 
     rig.thread.SetCommand(wcReadAll);
     ASSERT_TRUE(rig.serveCollecting([&] { return rig.thread.Finished(); }));
     rig.collect();
 
     EXPECT_EQ(rig.shownPages(), (std::vector<QString>{"formCommon", "formZones", "formCommon"}));
-    // The zones page ended its busy state before the general page was shown again.
-    const auto lastShow = std::find_if(rig.queued.rbegin(), rig.queued.rend(), [](const QueuedElement& e) {
-        return e.Text == "Show";
-    });
-    const size_t lastShowIndex = static_cast<size_t>(std::distance(rig.queued.begin(), lastShow.base())) - 1;
-    ExpectBusyBlock(rig.queued, lastShowIndex, "true");
-    // After it the busy state ends: the queue closes with the enabled states.
+    // The busy state ends once, after the general page was shown again: the queue closes with the
+    // enabled states, and nothing was enabled between the pages.
     ExpectBusyBlock(rig.queued, rig.queued.size(), "true");
+    EXPECT_EQ(std::count_if(rig.queued.begin(), rig.queued.end(),
+                            [](const QueuedElement& e) { return e.Target == "tbtnRead" && e.Text == "true"; }),
+              1);
     const QStringList calls = rig.host.Calls();
     EXPECT_EQ(calls.mid(calls.size() - 3), (QStringList{"SetTreeHideSelection(0)", "SelectFirstTreeNode", "SetBusyCursor(0)"}));
 }

@@ -189,6 +189,7 @@ void StandInHost::ClearHistoryGrid() { record(QStringLiteral("ClearHistoryGrid")
 bool StandInHost::KeepReadNumber(QObject*, const QString&, int) { return false; }
 
 TRulesOutcome StandInHost::ApplyLoopAndPartitionRules() {
+    if (OnLoopRules) OnLoopRules();
     record(QStringLiteral("ApplyLoopAndPartitionRules"));
     return {};
 }

@@ -100,6 +100,8 @@ public:
     std::function<void()> OnResetUpdateMode;
     // Runs inside SetBusyCursor (on the user-interface thread), before it is recorded.
     std::function<void(bool busy)> OnBusyCursor;
+    // Runs inside ApplyLoopAndPartitionRules (on the user-interface thread), before it is recorded.
+    std::function<void()> OnLoopRules;
 
 private:
     void record(const QString& call);
