@@ -35,7 +35,7 @@ QString openFailure(int error)
 
 }  // namespace
 
-TWholeFile::TWholeFile(const QString& fileName, qint64 maxSize)
+TWholeFile::TWholeFile(const QString& fileName, qint64 maxSize, const std::function<void(int fd)>& onRead)
 {
     const QByteArray path = QFile::encodeName(fileName);
     struct stat st {};
@@ -98,6 +98,8 @@ TWholeFile::TWholeFile(const QString& fileName, qint64 maxSize)
     bytes.truncate(done);
     bytes_ = std::move(bytes);
     state_ = TState::Read;
+    if (onRead)
+        onRead(fd);
 }
 
 void TWholeFile::refuse(const QString& why)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <utility>
 
 // Reads a file that the program did not write itself in this run: whole, or not at all.
@@ -21,7 +22,10 @@ public:
         Refused,  // there is one, and it was not read: Why() says why
     };
 
-    TWholeFile(const QString& fileName, qint64 maxSize);
+    // `onRead`, when given, runs with the file's descriptor once the file has been read whole,
+    // before it is closed: what is done to the file then (its mode set, say) is done to the very
+    // file that was read, whatever its name has been given to meanwhile.
+    TWholeFile(const QString& fileName, qint64 maxSize, const std::function<void(int fd)>& onRead = {});
 
     TState State() const { return state_; }
     bool IsRead() const { return state_ == TState::Read; }

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "engine/FirmwareVersion.h"
+#include "engine/PageCaptions.h"
 #include "pages/LoopRules.h"
 #include "pages/ThreeDigitEdit.h"
 #include "ui/IniFile.h"
@@ -314,13 +315,22 @@ void TformPartitions::cbFire1Click(QCheckBox* sender)
 void TformPartitions::CheckBox1Click(QCheckBox* sender)
 {
     // Firmware before 0.38, or none read yet, has one partition on the EXIT button.
-    const bool old = (FirmwareMajor == 0 && FirmwareMinor < 38) || FirmwareMajor == 999;
-    if (!old || !sender->isChecked() || LoadingValues)
+    const bool noneKnown = FirmwareMajor == 999;
+    const bool old = (FirmwareMajor == 0 && FirmwareMinor < 38) || noneKnown;
+    if (!old || !sender->isChecked())
+        return;
+    // A load before any firmware is known keeps what the file holds: a newer panel's several
+    // partitions stay until a panel is known again.
+    if (LoadingValues && noneKnown)
         return;
     const int n = numberAt(sender, 8);
-    for (int p = 1; p <= PartitionCount; ++p)
-        if (p != n)
-            CheckBox[p - 1]->setChecked(false);
+    for (int p = 1; p <= PartitionCount; ++p) {
+        if (p == n)
+            continue;
+        if (LoadingValues && CheckBox[p - 1]->isChecked())
+            exitTakenOffByLoad_.append(p);
+        CheckBox[p - 1]->setChecked(false);
+    }
 }
 
 void TformPartitions::cbWithoutLimitClick()
@@ -374,9 +384,25 @@ void TformPartitions::setQuickLayout(bool full)
 
 void TformPartitions::LoadFromIni(TIniFile& ini)
 {
+    exitTakenOffByLoad_.clear();
     {
         const QScopedValueRollback<bool> loading(LoadingValues, true);
         TformIncl::LoadFromIni(ini);
+    }
+    if (!exitTakenOffByLoad_.isEmpty()) {
+        QStringList off;
+        for (int p : std::as_const(exitTakenOffByLoad_))
+            off << QString::number(p);
+        QString kept;
+        for (int p = 1; p <= PartitionCount; ++p)
+            if (CheckBox[p - 1]->isChecked())
+                kept = QString::number(p);
+        ReportRefused(ini, QStringLiteral("Не загружено (страница «%1»): %2 %3 на кнопке \"EXIT\" — прошивка панели "
+                                          "до 0.38 допускает на кнопке один раздел, оставлен раздел %4")
+                               .arg(PageCaption(objectName()),
+                                    off.size() == 1 ? QStringLiteral("раздел") : QStringLiteral("разделы"),
+                                    off.join(QStringLiteral(", ")), kept));
+        exitTakenOffByLoad_.clear();
     }
     cbWithoutLimitClick();
 

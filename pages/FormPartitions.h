@@ -46,9 +46,10 @@ public:
     bool HandlersActive = false;
     // False only while the fire handler makes its own changes.
     bool Allow24hReset = true;
-    // True while the controls take their values from an ini file: the EXIT boxes then keep the
-    // partitions the file holds, which the one-partition rule of older firmware would cut down
-    // to the last one loaded before any firmware is known.
+    // True while the controls take their values from an ini file. Before any firmware is known
+    // the EXIT boxes then keep every partition the file holds (current.ini at start keeps what a
+    // newer panel gave); with a known firmware that takes one partition, the load leaves one,
+    // as clicks on the boxes in their order would, and the log pane names those it took off.
     bool LoadingValues = false;
 
 private:
@@ -67,6 +68,9 @@ private:
     void setQuickLayout(bool full);
     void applyPartitionType(int partition);
     bool any24h() const;
+
+    // The EXIT partitions the one-partition rule took off during the current load.
+    QList<int> exitTakenOffByLoad_;
 
     QCheckBox* cbQuick1[PartitionCount] = {};
     QCheckBox* cbQuick2[PartitionCount] = {};

@@ -228,7 +228,9 @@ void TdlgConnect::SaveToIni(TIniFile& ini)
 
 void TdlgConnect::writeKey(TIniFile& ini, const QString& key, const QLineEdit* field)
 {
-    // Never stored in clear: when the user's key file cannot be used, the stored value stays.
-    if (!TKeyProtection::WriteKey(ini, kSection, key, field->text()))
-        qWarning("%s not saved: the user's key file cannot be used", qUtf8Printable(key));
+    // Never stored in clear: a key that cannot be protected is noted in the ini file as not
+    // saved, which the main window says when the program ends.
+    const QString what = key == QLatin1String("MasterkeyRS485") ? QStringLiteral("мастер-ключ RS485 в окне «Соединение»")
+                                                               : QStringLiteral("мастер-ключ панели в окне «Соединение»");
+    TKeyProtection::WriteKey(ini, kSection, key, field->text(), what, defaultKey());
 }

@@ -1220,6 +1220,8 @@ void TformMain::shutdown() {
     if (!SavePagesToCurrentIni())
         QMessageBox::critical(this, QStringLiteral("Ошибка"),
                               QStringLiteral("Не удалось записать файл настроек current.ini: ") + FIniFile->ErrorString());
+    else if (const QString keys = TKeyProtection::KeysNotSavedMessage(*FIniFile); !keys.isEmpty())
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), keys);
     if (Connected() || FMainThread) tbtnDisconnectClick();
     if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
 }

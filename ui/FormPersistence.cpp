@@ -184,13 +184,18 @@ bool loadedByPage(const QWidget* w)
     return w->property("loadedByPage").toBool();
 }
 
+// A master key goes protected into the program's own files. One that cannot be protected is
+// not written in clear: the ini file notes it as not saved (TKeyProtection::WriteKey), for the
+// message at the end of the run; its hint, the factory key, is what a key not stored gives.
 void writeText(TIniFile& ini, const QString& section, const QWidget* w, const QString& text)
 {
-    if (!isProtected(w) || ini.PlainKeys())
+    if (!isProtected(w) || ini.PlainKeys()) {
         ini.WriteString(section, w->objectName(), text);
-    else if (!TKeyProtection::WriteKey(ini, section, w->objectName(), text))
-        qWarning("Master key %s not saved: the user's key file cannot be used",
-                 qUtf8Printable(w->objectName()));
+        return;
+    }
+    const QString name = fourDigitsName(w).isEmpty() ? w->objectName() : fourDigitsName(w);
+    TKeyProtection::WriteKey(ini, section, w->objectName(), text,
+                             QStringLiteral("%1 на странице «%2»").arg(name, PageCaption(section)), hintOf(w));
 }
 
 bool hintAsBool(const QWidget* w, bool& value)

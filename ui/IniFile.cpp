@@ -413,3 +413,23 @@ void TIniFile::EraseSection(const QString& section)
     sections_.erase(sections_.begin() + (s - sections_.data()));
     sectionIndex_.Rebuild(sections_.size(), [this](size_t k) { return QStringView(sections_[k].name); });
 }
+
+namespace {
+
+bool sameKey(const TIniFile::TWithheld& note, const QString& section, const QString& key)
+{
+    return note.Section.compare(section, Qt::CaseInsensitive) == 0 && note.Key.compare(key, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+void TIniFile::NoteWithheld(const TWithheld& note)
+{
+    ForgetWithheld(note.Section, note.Key);
+    withheld_.push_back(note);
+}
+
+void TIniFile::ForgetWithheld(const QString& section, const QString& key)
+{
+    std::erase_if(withheld_, [&](const TWithheld& note) { return sameKey(note, section, key); });
+}

@@ -47,6 +47,22 @@ public:
     void SetPlainKeys(bool plain) { plainKeys_ = plain; }
     bool PlainKeys() const { return plainKeys_; }
 
+    // A value that belongs in this file and was not written to it, with why (a master key that
+    // could not be stored protected, TKeyProtection::WriteKey), for the message at the end of
+    // the run. `What` names the value for the user; `Outcome` says what the file holds in its
+    // place. One note per key: a later note of the same key replaces it, and a later write of
+    // the value takes it away (ForgetWithheld).
+    struct TWithheld {
+        QString Section;
+        QString Key;
+        QString What;
+        QString Why;
+        QString Outcome;
+    };
+    void NoteWithheld(const TWithheld& note);
+    void ForgetWithheld(const QString& section, const QString& key);
+    const std::vector<TWithheld>& Withheld() const { return withheld_; }
+
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& key) const;
     QStringList Sections() const;
@@ -126,4 +142,5 @@ private:
     std::vector<Section> sections_;
     TNameIndex sectionIndex_;  // the sections' positions by name
     bool plainKeys_ = false;
+    std::vector<TWithheld> withheld_;
 };

@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,9 +49,60 @@ bool writeAll(int fd, const unsigned char* buf, size_t size)
 // The key file holds the key and nothing else: a larger file is not read.
 constexpr qint64 KeyFileSize = crypto_secretbox_KEYBYTES;
 
+QString nativePath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Why a file could not be made in `folder`, from the system's error, in Russian.
+QString makeFailure(int error, const QString& folder)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return QStringLiteral("на диске нет места");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("нет права записи в папку %1").arg(nativePath(folder));
+    case EROFS:
+        return QStringLiteral("папка %1 на файловой системе только для чтения").arg(nativePath(folder));
+    default:
+        return QStringLiteral("ошибка файловой системы (системная ошибка %1: %2)")
+            .arg(error)
+            .arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+}
+
+// Why the user's key cannot be had: the key file is there and was not read, or it could not be
+// made. `Reason` alone, for a line that names the file itself; Text() whole.
+struct KeyTrouble {
+    enum class TKind { None, NotRead, NotMade } Kind = TKind::None;
+    QString Reason;
+
+    void Set(TKind kind, const QString& reason)
+    {
+        Kind = kind;
+        Reason = reason;
+    }
+    QString Text() const
+    {
+        const QString file = nativePath(TKeyProtection::KeyFilePath());
+        switch (Kind) {
+        case TKind::NotRead:
+            return QStringLiteral("файл ключа %1 не прочитан: %2").arg(file, Reason);
+        case TKind::NotMade:
+            return QStringLiteral("файл ключа %1 не удалось создать: %2").arg(file, Reason);
+        case TKind::None:
+            break;
+        }
+        return {};
+    }
+};
+
 // The user's key when the key file was read and holds exactly one key; the bytes read are
 // wiped once taken.
-bool keyFromFile(const QString& path, TWholeFile& file, Key& key)
+bool keyFromFile(TWholeFile& file, Key& key)
 {
     if (!file.IsRead())
         return false;
@@ -59,65 +111,129 @@ bool keyFromFile(const QString& path, TWholeFile& file, Key& key)
     if (ok)
         std::copy(bytes.cbegin(), bytes.cend(), key.begin());
     sodium_memzero(bytes.data(), static_cast<size_t>(bytes.size()));
-    // Kept private to the user.
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (ok && ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
-        ::chmod(name.constData(), 0600);
     return ok;
 }
 
 // The key file is read through TWholeFile: never a named pipe or a device, and nothing waits.
+// A file read whole is kept private to the user: group and others lose their rights on the
+// very file read, not on whatever its name stands for after the read.
+TWholeFile readKeyFile(const QString& path)
+{
+    return TWholeFile(path, KeyFileSize, [](int fd) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+            ::fchmod(fd, st.st_mode & 0700);
+    });
+}
+
 bool loadKey(const QString& path, Key& key)
 {
-    TWholeFile file(path, KeyFileSize);
-    return keyFromFile(path, file, key);
+    TWholeFile file = readKeyFile(path);
+    return keyFromFile(file, key);
+}
+
+// Makes the folder and the folders above it that are missing, private to the user; false with
+// why when one cannot be made (a file stands where a folder should, a folder not writable, a
+// full or read-only file system).
+bool makeFolder(const QString& folder, QString& why)
+{
+    QStringList missing;
+    QString at = QDir::cleanPath(folder);
+    struct stat st {};
+    // Up to the nearest name that stands for something; a file on the way (ENOTDIR) is met
+    // there.
+    while (::stat(QFile::encodeName(at).constData(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            why = makeFailure(errno, QFileInfo(at).path());
+            return false;
+        }
+        missing.prepend(at);
+        const QString up = QFileInfo(at).path();
+        if (up == at)
+            break;
+        at = up;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        why = QStringLiteral("%1 — файл, а не папка").arg(nativePath(at));
+        return false;
+    }
+    for (const QString& dir : missing)
+        if (::mkdir(QFile::encodeName(dir).constData(), 0700) != 0 && errno != EEXIST) {
+            why = makeFailure(errno, QFileInfo(dir).path());
+            return false;
+        }
+    return true;
 }
 
 // Creates a new key file: a private temporary file in the same folder, moved into place.
 // When another process created the file meanwhile, its key is taken instead.
-bool createKey(const QString& file, Key& key)
+bool createKey(const QString& file, Key& key, QString& why)
 {
+    const QString folder = QFileInfo(file).path();
     const QByteArray path = QFile::encodeName(file);
     QByteArray tmpl = path + ".XXXXXX";
     const int fd = ::mkstemp(tmpl.data());  // mode 0600
-    if (fd < 0)
+    if (fd < 0) {
+        why = makeFailure(errno, folder);
         return false;
+    }
     randombytes_buf(key.data(), key.size());
-    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, key.data(), key.size()) &&
-                         ::fsync(fd) == 0;
-    ::close(fd);
+    bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, key.data(), key.size()) && ::fsync(fd) == 0;
+    int error = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
     bool ok = false;
     if (written) {
         if (::link(tmpl.constData(), path.constData()) == 0)
             ok = true;
         else if (errno == EEXIST && loadKey(file, key))
             ok = true;
+        else if (::rename(tmpl.constData(), path.constData()) == 0)
+            ok = true;
         else
-            ok = ::rename(tmpl.constData(), path.constData()) == 0;
+            error = errno;
     }
     ::unlink(tmpl.constData());
+    if (!ok)
+        why = makeFailure(error, folder);
     return ok;
 }
 
-bool userKey(Key& key, bool create)
+bool userKey(Key& key, bool create, KeyTrouble* trouble = nullptr)
 {
-    if (sodium_init() < 0)
+    KeyTrouble none;
+    KeyTrouble& t = trouble ? *trouble : none;
+    if (sodium_init() < 0) {
+        t.Set(KeyTrouble::TKind::NotRead, QStringLiteral("библиотеку шифрования не удалось запустить"));
         return false;
+    }
     const QString file = TKeyProtection::KeyFilePath();
-    TWholeFile read(file, KeyFileSize);
-    if (keyFromFile(file, read, key))
+    TWholeFile read = readKeyFile(file);
+    if (keyFromFile(read, key))
         return true;
     // A key file that is there but was not read (no regular file, larger than a key, not
     // readable) is kept as it is: no new key is put in its place.
-    if (!create || read.State() == TWholeFile::TState::Refused)
+    if (read.State() == TWholeFile::TState::Refused) {
+        t.Set(KeyTrouble::TKind::NotRead, read.Why());
+        return false;
+    }
+    if (!create)
         return false;
     const QString dir = QFileInfo(file).absolutePath();
-    if (!QDir().mkpath(dir))
+    QString why;
+    if (!makeFolder(dir, why)) {
+        t.Set(KeyTrouble::TKind::NotMade, why);
         return false;
+    }
     ::chmod(QFile::encodeName(dir).constData(), 0700);
     // A damaged key file (wrong size) is replaced: nothing it held can be read back anyway.
-    return createKey(file, key);
+    if (!createKey(file, key, why)) {
+        t.Set(KeyTrouble::TKind::NotMade, why);
+        return false;
+    }
+    return true;
 }
 
 bool isPlainKey(const QString& text)
@@ -138,26 +254,37 @@ QString TKeyProtection::KeyFilePath()
 
 QString TKeyProtection::KeyFileProblem()
 {
-    TWholeFile file(KeyFilePath(), KeyFileSize);
-    if (file.IsMissing())
-        return {};
+    TWholeFile file = readKeyFile(KeyFilePath());
+    if (file.IsMissing()) {
+        KeyHolder k;
+        KeyTrouble trouble;
+        if (userKey(k.key, true, &trouble) || trouble.Kind != KeyTrouble::TKind::NotMade)
+            return {};
+        return QStringLiteral("его не удалось создать (%1). Мастер-ключи хранятся только в защищённом виде, поэтому "
+                              "введённые ключи не будут сохранены, пока это не исправлено")
+            .arg(trouble.Reason);
+    }
     if (!file.IsRead())
         return QStringLiteral("%1. Файл оставлен без изменений; сохранённые в защищённом виде мастер-ключи не прочитаны "
                               "(взяты ключи по умолчанию), а новые не будут сохранены, пока файл не исправлен")
             .arg(file.Why());
     KeyHolder k;
-    if (keyFromFile(KeyFilePath(), file, k.key))
+    if (keyFromFile(file, k.key))
         return {};
     return QStringLiteral("в файле нет ключа (нужно ровно %1). Сохранённые в защищённом виде мастер-ключи не прочитаны "
                           "(взяты ключи по умолчанию); при следующем сохранении ключа файл будет заменён новым ключом")
         .arg(TWholeFile::SizeText(KeyFileSize));
 }
 
-bool TKeyProtection::Protect(const QString& plain, QString& stored)
+bool TKeyProtection::Protect(const QString& plain, QString& stored, QString* why)
 {
     KeyHolder k;
-    if (!userKey(k.key, true))
+    KeyTrouble trouble;
+    if (!userKey(k.key, true, &trouble)) {
+        if (why)
+            *why = trouble.Text();
         return false;
+    }
     const QByteArray message = plain.toUtf8();
     QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(), 0);
     auto* nonce = reinterpret_cast<unsigned char*>(box.data());
@@ -214,11 +341,42 @@ QString TKeyProtection::ReadKey(const TIniFile& ini, const QString& section, con
 }
 
 bool TKeyProtection::WriteKey(TIniFile& ini, const QString& section, const QString& key,
-                              const QString& plain)
+                              const QString& plain, const QString& what, const QString& factoryKey)
 {
     QString stored;
-    if (!Protect(plain, stored))
+    QString why;
+    if (Protect(plain, stored, &why)) {
+        ini.WriteString(section, key, stored);
+        ini.ForgetWithheld(section, key);
+        return true;
+    }
+    // Never in clear. A value stored protected before stays: where the key file it was made
+    // with is back, the next start still has a key of the user's own rather than the factory
+    // key. A plain value (an older file's) goes, as the program never writes a key in clear.
+    const bool keptEarlier = IsProtectedForm(ini.ReadString(section, key, QString()));
+    if (!keptEarlier)
+        ini.DeleteKey(section, key);
+    if (!factoryKey.isEmpty() && plain == factoryKey) {
+        // The factory key is what a key not stored gives anyway: nothing of the user's is lost.
+        ini.ForgetWithheld(section, key);
         return false;
-    ini.WriteString(section, key, stored);
-    return true;
+    }
+    const QString file = ini.FileName().isEmpty() ? QStringLiteral("файле") : QFileInfo(ini.FileName()).fileName();
+    const QString shownNext = factoryKey.isEmpty() ? QStringLiteral("ключ по умолчанию")
+                                                   : QStringLiteral("заводской ключ %1").arg(factoryKey);
+    ini.NoteWithheld({section, key, what.isEmpty() ? key : what, why,
+                      keptEarlier ? QStringLiteral("в %1 оставлено прежнее значение, сохранённое в защищённом виде").arg(file)
+                                  : QStringLiteral("в %1 ключа нет: в следующий раз будет показан %2").arg(file, shownNext)});
+    return false;
+}
+
+QString TKeyProtection::KeysNotSavedMessage(const TIniFile& ini)
+{
+    if (ini.Withheld().empty())
+        return {};
+    QStringList lines{QStringLiteral("Не сохранены мастер-ключи: в открытом виде они не записываются, а в защищённом "
+                                     "виде сохранить их не удалось.")};
+    for (const TIniFile::TWithheld& note : ini.Withheld())
+        lines << QStringLiteral("• %1, ключ %3 раздела [%2]: %4; %5.").arg(note.What, note.Section, note.Key, note.Why, note.Outcome);
+    return lines.join(u'\n');
 }

@@ -235,6 +235,33 @@ TEST(PartitionsExitButtonLoad, EveryPartitionOnTheButtonStaysOverARestart) {
     for (int p = 1; p <= 6; ++p) EXPECT_EQ(d.PBox("CheckBox", p)->isChecked(), p == 2) << p;
 }
 
+// A settings file loaded while a panel of firmware 0.30 is connected, whose EXIT button takes one
+// partition: of the file's partitions 1, 3 and 5 the load leaves the one that clicks on the
+// three boxes in turn would leave, the last, and write-all gives the panel that one alone.
+TEST(PartitionsExitButtonLoad, LoadWithAnOldPanelConnectedLeavesOnePartition) {
+    TPanelPages d(true, "VER Torvix 000.030");
+    ASSERT_EQ(FirmwareMajor, 0);
+    ASSERT_EQ(FirmwareMinor, 30);
+    d.Emu().UpdatePanel([](PanelState& s) { s.exitButtonMask = 0x02; });
+    const QString file = d.Rig().Folder() + QStringLiteral("settings.ini");
+    TIniFile ini(file);
+    // Loops 1 to 6 in partitions 1, 1, 3, 3, 5, 5: the three partitions are in use.
+    ini.SetText(QStringLiteral("[formZones]\ncbRazdNum1=0\ncbRazdNum2=0\ncbRazdNum3=2\ncbRazdNum4=2\ncbRazdNum5=4\n"
+                               "cbRazdNum6=4\n[formPartitions]\nCheckBox1=1\nCheckBox2=0\nCheckBox3=1\nCheckBox4=0\n"
+                               "CheckBox5=1\nCheckBox6=0\n"));
+    ASSERT_TRUE(ini.UpdateFile());
+    ASSERT_TRUE(d.Window().LoadSettingsFile(file));
+    for (int loop = 1; loop <= 6; ++loop) ASSERT_EQ(d.PartitionOf(loop), 2 * ((loop - 1) / 2) + 1) << loop;
+    for (int p = 1; p <= 6; ++p) EXPECT_EQ(d.PBox("CheckBox", p)->isChecked(), p == 5) << p;
+    // The partitions the file held and the panel cannot take are named.
+    EXPECT_TRUE(WaitUntil([&] { return d.Rig().LogLines().filter(QStringLiteral("EXIT")).size() == 1; }, 5s))
+        << d.Rig().LogLines().join(u'\n').toStdString();
+
+    d.Run(&TformMain::tbtnWriteAllClick);
+    EXPECT_EQ(d.CommandsStarting("x="), std::vector<std::string>{"x=10"});
+    EXPECT_EQ(d.Emu().Panel().exitButtonMask, 0x10);
+}
+
 // --- ini keys ----------------------------------------------------------------------------------
 
 struct TIniCase {

@@ -145,4 +145,64 @@ TEST_F(KeyProtectionTest, UnusableConfigFolderRefusesToProtect)
     EXPECT_FALSE(ini.ValueExists("Connect", "MasterkeyTorvix"));
 }
 
+// What an ini file holds for a key that cannot be protected, by what it held before: never the
+// key in clear; a value stored protected before stays, a plain one goes; and the key is noted as
+// not saved, with the key file and why, unless it is the factory key, which a key not stored
+// gives anyway. A later key that is protected takes the note away.
+TEST_F(KeyProtectionTest, AKeyThatCannotBeProtectedIsNeverStoredInClear)
+{
+    QString earlierProtected;
+    ASSERT_TRUE(TKeyProtection::Protect("1111", earlierProtected));
+    const QString usableHome = home.Path();
+    const QString blocker = home.Path() + "/blocker";
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+
+    struct Case {
+        const char* name;
+        QString before;  // empty: no key stored before
+        const char* typed;
+        QString after;   // empty: no key
+        bool noted;
+    };
+    const Case cases[] = {
+        {"nothing before", {}, "2468", {}, true},
+        {"protected before", earlierProtected, "2468", earlierProtected, true},
+        {"plain before", "1111", "2468", {}, true},
+        {"plain before, the same key", "2468", "2468", {}, true},
+        {"factory key, nothing before", {}, "9471", {}, false},
+        {"factory key, protected before", earlierProtected, "9471", earlierProtected, false},
+        {"factory key, plain before", "1111", "9471", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker));
+        TIniFile ini(home.Path() + "/current.ini");
+        if (!c.before.isEmpty())
+            ini.WriteString("Connect", "MasterkeyTorvix", c.before);
+        EXPECT_FALSE(TKeyProtection::WriteKey(ini, "Connect", "MasterkeyTorvix", c.typed, "мастер-ключ панели", "9471"));
+        EXPECT_EQ(ini.ReadString("Connect", "MasterkeyTorvix", {}), c.after);
+        EXPECT_EQ(ini.ValueExists("Connect", "MasterkeyTorvix"), !c.after.isEmpty());
+        EXPECT_FALSE(ini.ToText().contains(c.typed));
+        const QString message = TKeyProtection::KeysNotSavedMessage(ini);
+        EXPECT_EQ(!message.isEmpty(), c.noted) << message.toStdString();
+        if (c.noted) {
+            EXPECT_TRUE(message.contains("мастер-ключ панели") && message.contains("MasterkeyTorvix") &&
+                        message.contains(blocker))
+                << message.toStdString();
+            EXPECT_TRUE(message.contains(c.after.isEmpty() ? "9471" : "прежнее значение")) << message.toStdString();
+        }
+
+        // The key file back: the key is stored protected, and no longer named.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(usableHome));
+        EXPECT_TRUE(TKeyProtection::WriteKey(ini, "Connect", "MasterkeyTorvix", c.typed, "мастер-ключ панели", "9471"));
+        QString plain;
+        EXPECT_TRUE(TKeyProtection::Unprotect(ini.ReadString("Connect", "MasterkeyTorvix", {}), plain));
+        EXPECT_EQ(plain, c.typed);
+        EXPECT_TRUE(TKeyProtection::KeysNotSavedMessage(ini).isEmpty());
+    }
+}
+
 }  // namespace
