@@ -644,6 +644,37 @@ void TformMain::mnuUpdateClick() {
 
 void TformMain::ResetUpdateMode() { UpdateMode = 0; }
 
+QObject* TformMain::lampTestButton() const {
+    TformIncl* common = PageByName(QStringLiteral("formCommon"));
+    return common ? common->FindControl(QStringLiteral("btLamptest")) : nullptr;
+}
+
+TformMain::TLineHold TformMain::TakeLine() {
+    lineTaken_ = true;
+    // The queue may still hold the end of the busy state of a command that ran before the line
+    // was taken: applied now, it cannot enable the page commands under the holder later.
+    drainPending();
+    SetBusyCursor(true);
+    TController::VisitBusyControls(*this, [](QObject* control, bool component) {
+        if (!control) return;
+        if (component)
+            Appliers::ApplyEnabled(control, QStringLiteral("false"));
+        else
+            Appliers::ApplyControlText(control, QStringLiteral("false"));
+    });
+    // The lamp test has no busy state of its own: its button is disabled here and given back.
+    QObject* lamp = lampTestButton();
+    const bool lampEnabled = lamp && lamp->property("enabled").toBool();
+    if (lamp) lamp->setProperty("enabled", false);
+    return TLineHold(this, lampEnabled);
+}
+
+TformMain::TLineHold::~TLineHold() {
+    if (!window_) return;
+    window_->lineTaken_ = false;
+    if (QObject* lamp = window_->lampTestButton()) lamp->setProperty("enabled", lampEnabled_);
+}
+
 // --- output-queue drain ------------------------------------------------------------------
 
 void TformMain::Timer1Timer() {
@@ -884,6 +915,10 @@ void TformMain::clearForRead(const QList<TformIncl*>& pages) {
 
 void TformMain::StoreCommand(uint8_t code) {
     if (!FController || !FMainThread) return;
+    if (lineTaken_) {
+        LogLine(QStringLiteral("Команда не выполнена: идёт прошивка устройства."));
+        return;
+    }
     if (TMainThread::HasBusyState(code)) {
         SetBusyCursor(true);
         TController::VisitBusyControls(*this, [](QObject* control, bool component) {
