@@ -727,6 +727,16 @@ void TformMain::applyTriSlider(QObject* slider, const QString& text, int value) 
 // --- connect and disconnect ----------------------------------------------------------------
 
 void TformMain::tbtnConnectClick() {
+    // A window that has shut down connects nothing.
+    if (shutDown_) return;
+    // The dialogs run event loops of their own: a close of the window handled there (one queued
+    // with a dialog's OK, say) is put off until this command has ended, and once the dialog has
+    // returned it ends the connect before anything is opened.
+    const THeldRequests::THold hold = HoldConnection(QStringLiteral("будут закрыты окна подключения"));
+    const auto confirmed = [this](QDialog& dialog) {
+        if (UpdateMode != 3 && dialog.exec() != QDialog::Accepted) return false;
+        return !CloseRequested();
+    };
     TformConnectionType formConnectionType(this);
     TdlgConnect dlgConnect(this);
     std::vector<std::string> ports;
@@ -739,13 +749,13 @@ void TformMain::tbtnConnectClick() {
 
     bool dialogLoaded = false;
     formConnectionType.LoadFromIni(*FIniFile);
-    if (UpdateMode == 3 || formConnectionType.exec() == QDialog::Accepted) {
+    if (confirmed(formConnectionType)) {
         dlgConnect.LinkConverter = formConnectionType.rbType1->isChecked();
         dlgConnect.LinkDevice = formConnectionType.rbType2->isChecked();
         dlgConnect.LinkDeviceViaConverter = formConnectionType.rbType3->isChecked();
         dlgConnect.LoadFromIni(*FIniFile);
         dialogLoaded = true;
-        if (UpdateMode == 3 || dlgConnect.exec() == QDialog::Accepted) {
+        if (confirmed(dlgConnect)) {
             const QString portText = dlgConnect.ComPorts->currentText();
             const QString portName = portText.section(QLatin1Char(':'), 0, 0);
             const int speedItem = dlgConnect.cbSpeed->currentIndex();

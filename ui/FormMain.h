@@ -113,9 +113,10 @@ public:
     IFirmwareUpdate* FirmwareUpdate() const { return firmwareUpdate_; }
 
     // Holds the window's close and the disconnect until the returned hold ends, for work that
-    // keeps using the connection across a wait that lets window events through; `until` names
-    // what they wait for (see THeldRequests::Hold). Either, asked for meanwhile, is put off and
-    // runs once the last hold has ended. CloseRequested: a close is put off and has not run yet.
+    // keeps using the connection (or, the connect command, is making one) across a wait that
+    // lets window events through; `until` names what they wait for (see THeldRequests::Hold).
+    // Either, asked for meanwhile, is put off and runs once the last hold has ended.
+    // CloseRequested: a close is put off and has not run yet.
     [[nodiscard]] THeldRequests::THold HoldConnection(const QString& until) { return heldRequests_->Hold(until); }
     bool CloseRequested() const { return heldRequests_->Pending(THeldRequests::Close); }
 
