@@ -92,6 +92,8 @@ void TMainThread::SetCommand(uint8_t code, int clearing) {
             clearing_ = clearing;
             taken_ = false;
         }
+        // A command stored is work: the worker is not idle from here on, also before it takes it.
+        if (code != wcIdle) idle_.store(false);
     }
     Wake();
 }
@@ -215,7 +217,11 @@ void TMainThread::execute() {
             } catch (...) {
                 // The poll shows nothing when it fails; the next idle pass tries again.
             }
-            idle_.store(Command.load() == wcIdle);
+            {
+                // Under the slot's lock, so that a command stored meanwhile is never hidden.
+                std::lock_guard guard(slotLock_);
+                idle_.store(Command.load() == wcIdle);
+            }
             // Without a poll to run the thread sleeps until it is needed; with one, until the
             // poll is due, and after a failed poll one pass interval before it tries again.
             std::chrono::milliseconds wait = IdleWait;

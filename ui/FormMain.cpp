@@ -656,6 +656,30 @@ void TformMain::mnuUpdateClick() {
 
 void TformMain::ResetUpdateMode() { UpdateMode = 0; }
 
+QObject* TformMain::lampTestButton() const {
+    TformIncl* common = PageByName(QStringLiteral("formCommon"));
+    return common ? common->FindControl(QStringLiteral("btLamptest")) : nullptr;
+}
+
+TformMain::TLineHold TformMain::TakeLine() {
+    lineTaken_ = true;
+    // The queue may still hold the end of the busy state of a command that ran before the line
+    // was taken: applied now, it cannot enable the page commands under the holder later.
+    drainPending();
+    applyBusyNow();
+    // The lamp test has no busy state of its own: its button is disabled here and given back.
+    QObject* lamp = lampTestButton();
+    const bool lampEnabled = lamp && lamp->property("enabled").toBool();
+    if (lamp) lamp->setProperty("enabled", false);
+    return TLineHold(this, lampEnabled);
+}
+
+TformMain::TLineHold::~TLineHold() {
+    if (!window_) return;
+    window_->lineTaken_ = false;
+    if (QObject* lamp = window_->lampTestButton()) lamp->setProperty("enabled", lampEnabled_);
+}
+
 // --- output-queue drain ------------------------------------------------------------------
 
 void TformMain::Timer1Timer() {
@@ -709,6 +733,16 @@ void TformMain::applyTriSlider(QObject* slider, const QString& text, int value) 
 // --- connect and disconnect ----------------------------------------------------------------
 
 void TformMain::tbtnConnectClick() {
+    // A window that has shut down connects nothing.
+    if (shutDown_) return;
+    // The dialogs run event loops of their own: a close of the window handled there (one queued
+    // with a dialog's OK, say) is put off until this command has ended, and once the dialog has
+    // returned it ends the connect before anything is opened.
+    const THeldRequests::THold hold = HoldConnection(QStringLiteral("будут закрыты окна подключения"));
+    const auto confirmed = [this](QDialog& dialog) {
+        if (UpdateMode != 3 && dialog.exec() != QDialog::Accepted) return false;
+        return !CloseRequested();
+    };
     TformConnectionType formConnectionType(this);
     TdlgConnect dlgConnect(this);
     std::vector<std::string> ports;
@@ -721,13 +755,13 @@ void TformMain::tbtnConnectClick() {
 
     bool dialogLoaded = false;
     formConnectionType.LoadFromIni(*FIniFile);
-    if (UpdateMode == 3 || formConnectionType.exec() == QDialog::Accepted) {
+    if (confirmed(formConnectionType)) {
         dlgConnect.LinkConverter = formConnectionType.rbType1->isChecked();
         dlgConnect.LinkDevice = formConnectionType.rbType2->isChecked();
         dlgConnect.LinkDeviceViaConverter = formConnectionType.rbType3->isChecked();
         dlgConnect.LoadFromIni(*FIniFile);
         dialogLoaded = true;
-        if (UpdateMode == 3 || dlgConnect.exec() == QDialog::Accepted) {
+        if (confirmed(dlgConnect)) {
             const QString portText = dlgConnect.ComPorts->currentText();
             const QString portName = portText.section(QLatin1Char(':'), 0, 0);
             const int speedItem = dlgConnect.cbSpeed->currentIndex();
@@ -896,26 +930,29 @@ int TformMain::clearForRead(const QList<TformIncl*>& pages) {
 }
 
 void TformMain::StoreCommand(uint8_t code, int clearing) {
-    if (!FController || !FMainThread) {
-        // A read that cannot be given gives back what its clearing took at once.
+    if (!FController || !FMainThread || lineTaken_) {
+        if (FController && FMainThread) LogLine(QStringLiteral("Команда не выполнена: идёт прошивка устройства."));
+        // A read that is not given gives back what its clearing took at once.
         if (clearing) readClearings_->End(clearing);
         return;
     }
-    if (TMainThread::HasBusyState(code)) {
-        SetBusyCursor(true);
-        TController::VisitBusyControls(*this, [](QObject* control, bool component) {
-            if (!control) return;
-            try {
-                if (component)
-                    Appliers::ApplyEnabled(control, QStringLiteral("false"));
-                else
-                    Appliers::ApplyControlText(control, QStringLiteral("false"));
-            } catch (const std::exception&) {
-                // A control of no known kind keeps its state, as the queue would leave it.
-            }
-        });
-    }
+    if (TMainThread::HasBusyState(code)) applyBusyNow();
     FMainThread->SetCommand(code, clearing);
+}
+
+void TformMain::applyBusyNow() {
+    SetBusyCursor(true);
+    TController::VisitBusyControls(*this, [](QObject* control, bool component) {
+        if (!control) return;
+        try {
+            if (component)
+                Appliers::ApplyEnabled(control, QStringLiteral("false"));
+            else
+                Appliers::ApplyControlText(control, QStringLiteral("false"));
+        } catch (const std::exception&) {
+            // A control of no known kind keeps its state, as the queue would leave it.
+        }
+    });
 }
 
 void TformMain::tbtnReadClick() {

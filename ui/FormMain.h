@@ -4,6 +4,7 @@
 #include <QList>
 #include <QFileDialog>
 #include <QMainWindow>
+#include <QPointer>
 #include <QRect>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/EngineHost.h"
@@ -112,11 +114,37 @@ public:
     IFirmwareUpdate* FirmwareUpdate() const { return firmwareUpdate_; }
 
     // Holds the window's close and the disconnect until the returned hold ends, for work that
-    // keeps using the connection across a wait that lets window events through; `until` names
-    // what they wait for (see THeldRequests::Hold). Either, asked for meanwhile, is put off and
-    // runs once the last hold has ended. CloseRequested: a close is put off and has not run yet.
+    // keeps using the connection (or, the connect command, is making one) across a wait that
+    // lets window events through; `until` names what they wait for (see THeldRequests::Hold).
+    // Either, asked for meanwhile, is put off and runs once the last hold has ended.
+    // CloseRequested: a close is put off and has not run yet.
     [[nodiscard]] THeldRequests::THold HoldConnection(const QString& until) { return heldRequests_->Hold(until); }
     bool CloseRequested() const { return heldRequests_->Pending(THeldRequests::Close); }
+
+    // The line taken by work on this thread that must be its only user (the engineering flash),
+    // from TakeLine() until the hold is destroyed.
+    class TLineHold {
+    public:
+        TLineHold(TLineHold&& other) noexcept
+            : window_(std::exchange(other.window_, nullptr)), lampEnabled_(other.lampEnabled_) {}
+        TLineHold(const TLineHold&) = delete;
+        TLineHold& operator=(const TLineHold&) = delete;
+        TLineHold& operator=(TLineHold&&) = delete;
+        ~TLineHold();
+
+    private:
+        friend class TformMain;
+        TLineHold(TformMain* window, bool lampEnabled) : window_(window), lampEnabled_(lampEnabled) {}
+        QPointer<TformMain> window_;
+        bool lampEnabled_;  // the lamp-test button's enabled state when the line was taken
+    };
+    // Takes the line once the worker is idle: until the hold ends, no command reaches the
+    // worker. What the output queue holds is applied first (the end of a command's busy state
+    // among it), then every control that gives the worker a command is disabled, the lamp-test
+    // button too, and nothing enables them meanwhile; a command given all the same is refused
+    // and said in the log pane. When the hold ends the lamp-test button gets back the enabled
+    // state it had; the page commands come back with the end of the holder's busy state.
+    [[nodiscard]] TLineHold TakeLine();
 
     // Writes the pages into current.ini; false when the file could not be written.
     bool SavePagesToCurrentIni();
@@ -183,6 +211,11 @@ private:
     void restoreBounds();
     void saveBounds();
     void resetAfterDisconnect();
+    // The general page's lamp-test button; nullptr without one.
+    QObject* lampTestButton() const;
+    // The busy state at once, without the queue: the hourglass, and the controls of the busy
+    // state disabled.
+    void applyBusyNow();
     // Clears the pages a read is about to fill, remembering what every page showed before and
     // what the clearing left; returns the read's clearing, which the read's end gives back.
     int clearForRead(const QList<TformIncl*>& pages);
@@ -228,6 +261,7 @@ private:
     bool boundsRestored_ = false;
     bool shutDown_ = false;
     bool disconnecting_ = false;  // a disconnect is under way
+    bool lineTaken_ = false;      // TakeLine: no command reaches the worker
 
     QTreeWidget* tv1 = nullptr;
     QTreeWidget* tv2 = nullptr;

@@ -9,8 +9,9 @@
 #include <vector>
 
 // Work on the user-interface thread that keeps using the objects of the connection (the
-// controller, the worker thread, the port) across a wait that lets window events through holds
-// the requests that would free them: the main window's close and the disconnect. Such a request
+// controller, the worker thread, the port), or is about to make them (the connect command's
+// dialogs), across a wait that lets window events through holds the requests that would free
+// them: the main window's close and the disconnect. Such a request
 // made while anything holds is put off, said once in the log pane with what it waits for, and
 // runs from the event loop once the last hold has ended; it is never lost. User-interface
 // thread only.

@@ -94,8 +94,16 @@ void TEngineeringFlash::flash(TController& c) {
     c.PollSuspended.store(true);
     c.BeginBusy();
     QCoreApplication::processEvents();
+    // A command stored while events ran (a page read clicked as the flash began) runs first, whole:
+    // the worker is idle only once the slot is empty again, since it says it is idle until it
+    // takes up a command stored meanwhile.
     if (TMainThread* worker = formMain.MainThread())
-        formMain.UiCalls()->WaitServing([worker] { return worker->Idle() || worker->Finished(); });
+        formMain.UiCalls()->WaitServing([worker] {
+            return (worker->Idle() && worker->Command.load() == wcIdle) || worker->Finished();
+        });
+    // From here on no command reaches the worker until the finishing steps: a click during the
+    // final wait would otherwise send a frame to a device that is restarting.
+    line_.emplace(formMain.TakeLine());
 
     const int rows = viewer.RowCount();
     if (progress_) progress_->setRange(0, (rows - 1) / 4 + 103);
@@ -244,6 +252,7 @@ void TEngineeringFlash::finish(TController& c) {
     pause(100);
     // Ends the connection through a queued press of the disconnect button.
     c.ConnectFailed();
+    line_.reset();
 }
 
 void TEngineeringFlash::addMemoLine(const QString& text) { formMain.LogPane()->appendPlainText(text); }

@@ -3,15 +3,17 @@
 #include <QFile>
 #include <QString>
 
+#include "ui/FormMain.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 class QProgressBar;
 class TController;
-class TformMain;
 class TformUpdateInsertion;
 
 // The service menu's engineering flashing command ("Обновление версии прошивки"): flashes the
@@ -65,4 +67,6 @@ private:
     QFile log_;
     std::array<uint8_t, 4> moduleSums_{};
     int group_ = 1;  // G: runs 1 to 8, then from 1 again
+    // The line is the flash's alone from its first command to the finishing steps.
+    std::optional<TformMain::TLineHold> line_;
 };

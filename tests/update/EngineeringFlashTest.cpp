@@ -3,6 +3,7 @@
 #include "FlashFixtures.h"
 #include "engine/Controller.h"
 #include "engine/MainThread.h"
+#include "engine/OutArray.h"
 #include "ui/FormMain.h"
 
 #include <QAction>
@@ -10,12 +11,14 @@
 #include <QDialog>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -252,6 +255,118 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldRequestCase{"DisconnectClickedAsItBegins", false,
                                       QStringLiteral("Отключение будет выполнено, когда закончится прошивка.")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The flash has the line to itself from its first frame to its end. A page read clicked as
+// the flash begins (the click waits until the flash first lets events through) runs before the
+// flash's first frame; the end of its busy state does not enable the page commands under the
+// flash. Clicks while the line groups go out (they wait until the final wait lets events
+// through) and in the final wait, on the lamp-test button and on every page command, send
+// nothing; the lamp-test button gets its state back when the flash ends.
+TEST_F(EngineeringFlashTest, CommandsClickedDuringTheFlashSendNothing) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel);
+    rig.Connect(2);
+    TformMain& window = rig.Window();
+    ASSERT_TRUE(WaitUntil([&] { return window.MainThread() && window.MainThread()->Idle(); }));
+    TformIncl* common = window.PageByName(QStringLiteral("formCommon"));
+    TformIncl* history = window.PageByName(QStringLiteral("FormHistory"));
+    ASSERT_TRUE(common && history);
+    auto* lamp = qobject_cast<QPushButton*>(common->FindControl(QStringLiteral("btLamptest")));
+    ASSERT_NE(lamp, nullptr);
+    ASSERT_TRUE(lamp->isEnabled());
+    auto* toolBar = window.findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+    ASSERT_NE(toolBar, nullptr);
+    QWidget* readButton = toolBar->widgetForAction(qobject_cast<QAction*>(window.WindowControl("tbtnRead")));
+    ASSERT_NE(readButton, nullptr);
+
+    // 1 KB: fifteen line groups from row 5 on, then the group of rows 1 to 4.
+    const Rows rows = hexrec::Rows(64);
+    const QString path = writeHex(rows);
+    std::vector<std::string> flash{"BL", "EE"};
+    for (int r = 4; r < 64; r += 4) flash.push_back(hexrec::Group(r, Slice(rows, r, r + 4)));
+    flash.push_back(hexrec::Group(0, Slice(rows, 0, 4)));
+
+    // A press and release of the widget's middle, as events waiting to be handled.
+    struct TClick {
+        QWidget* Target;
+        QPointF At;
+        QPointF Global;
+        void Post() const {
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                QCoreApplication::postEvent(Target, new QMouseEvent(type, At, Global, Qt::LeftButton,
+                                                                    type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                                     : Qt::NoButton,
+                                                                    Qt::NoModifier));
+        }
+    };
+    const auto clickOf = [](QWidget* target) {
+        const QPointF at = QRectF(target->rect()).center();
+        return TClick{target, at, target->mapToGlobal(at)};
+    };
+    const TClick lampClick = clickOf(lamp);
+    const TClick readClick = clickOf(readButton);
+
+    // Once the device has the second line group, clicks are posted from its side.
+    DeviceEmulator& device = rig.Emulator();
+    std::atomic<bool> postedMidFlash{false};
+    std::thread clicker([&] {
+        const bool secondGroup = device.WaitFor([](const std::vector<DeviceEmulator::FrameRecord>& frames) {
+            return std::count_if(frames.begin(), frames.end(), [](const DeviceEmulator::FrameRecord& f) {
+                       return f.dir == DeviceEmulator::FrameRecord::Dir::In && f.command.rfind("W", 0) == 0;
+                   }) >= 2;
+        }, 60s);
+        if (!secondGroup) return;
+        lampClick.Post();
+        readClick.Post();
+        postedMidFlash = !device.Panel().boot.completed;
+    });
+
+    // In the final wait (the device has the group of rows 1 to 4), once the window has applied
+    // everything queued before it: every command, once more.
+    int progressAtFinalClicks = -1;
+    QStringList enabledInFinalWait;
+    WhenTrue([&] { return device.Panel().boot.completed && window.OutArray()->PendingCount() == 0; },
+             [&] {
+                 progressAtFinalClicks = progress(rig)->value();
+                 if (lamp->isEnabled()) enabledInFinalWait << lamp->objectName();
+                 lamp->click();
+                 for (const char* name : {"tbtnRead", "tbtnReadAll", "tbtnWrite", "tbtnWriteAll"}) {
+                     auto* action = qobject_cast<QAction*>(window.WindowControl(QString::fromLatin1(name)));
+                     if (action->isEnabled()) enabledInFinalWait << action->objectName();
+                     action->trigger();
+                 }
+                 for (const char* name : {"btnBackward", "Button2", "btnClear"}) {
+                     auto* button = qobject_cast<QAbstractButton*>(history->FindControl(QString::fromLatin1(name)));
+                     if (button->isEnabled()) enabledInFinalWait << button->objectName();
+                     button->click();
+                 }
+             },
+             60s);
+    const TAnswers answers = start(rig, path, 60s, [&] { readClick.Post(); });
+    clicker.join();
+    // The flash is over: the lamp-test button is as it was before it.
+    EXPECT_TRUE(lamp->isEnabled());
+    EXPECT_TRUE(postedMidFlash);
+    EXPECT_GE(progressAtFinalClicks, 0);
+    EXPECT_LT(progressAtFinalClicks, progress(rig)->maximum());
+    EXPECT_TRUE(enabledInFinalWait.isEmpty()) << enabledInFinalWait.join(QLatin1Char(' ')).toStdString();
+
+    EXPECT_TRUE(WaitUntil([&] { return !window.Connected(); }, 30s));
+    delete answers.Box.data();
+    delete answers.Exit.data();
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join(QLatin1Char('|')).toStdString();
+    // The read clicked as the flash began, then the flash's frames and nothing else but the
+    // exit sequence of the disconnect that ends the connection.
+    auto commands = device.Commands();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back(), "rb");
+    commands.pop_back();
+    const auto flashStart = std::find(commands.begin(), commands.end(), "BL");
+    EXPECT_NE(flashStart, commands.begin()) << "the read clicked as the flash began did not run";
+    EXPECT_EQ(std::vector<std::string>(flashStart, commands.end()), flash);
+    const BootState boot = device.Panel().boot;
+    EXPECT_TRUE(boot.completed);
+    EXPECT_EQ(boot.Image(), Flat(rows));
+}
 
 class RefusedFileTest : public EngineeringFlashTest, public ::testing::WithParamInterface<hexrec::BadImage> {};
 
