@@ -709,9 +709,9 @@ TEST(MainWindow, FileReadAtStartThatIsNotReadWholeIsSaidOnceAndKept) {
         }
         std::optional<TPipeRescue> rescue;
         if (c.pipe) rescue.emplace(path);
-        const auto start = std::chrono::steady_clock::now();
         rig.Restart();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+        // The start never waited for a writer on the pipe.
+        EXPECT_FALSE(rescue && rescue->Rescued());
         rescue.reset();
         const auto said = [&] { return rig.LogLines().filter(QString::fromUtf8(c.said)); };
         EXPECT_TRUE(WaitUntil([&] { return said().size() == 1; }, 5s)) << rig.LogLines().join(u'\n').toStdString();
@@ -752,9 +752,8 @@ TEST(MainWindow, SettingsFileThatIsANamedPipeIsRefusedAtOnce) {
             text = box->text();
             box->accept();
         });
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(save ? rig.Window().SaveSettingsFile(pipe) : rig.Window().LoadSettingsFile(pipe));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+        EXPECT_FALSE(rescue.Rescued());
         delete answer.data();
         EXPECT_TRUE(text.contains(QStringLiteral("pipe.ini")) && text.contains(QStringLiteral("именованный канал"))) << text.toStdString();
         struct stat st {};

@@ -251,9 +251,9 @@ TEST_F(HexViewerTest, FileNotReadWholeIsRefusedAtOnceAndChangesNothing) {
             said = static_cast<QMessageBox*>(box)->text();
             static_cast<QMessageBox*>(box)->accept();
         }, std::chrono::seconds(10));
-        const auto start = std::chrono::steady_clock::now();
         viewer_.ReadHexFile(c.path);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        // Nothing waited for a writer on the pipe.
+        EXPECT_FALSE(rescue.Rescued());
         delete answer.data();
         EXPECT_TRUE(said.contains(QFileInfo(c.path).fileName()) && said.contains(QString::fromUtf8(c.why))) << said.toStdString();
         EXPECT_EQ(viewer_.etPath->text(), good);
