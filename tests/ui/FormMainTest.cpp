@@ -535,37 +535,36 @@ TEST(MainWindow, StartRemovesOnlyTheProgramsOwnTemporaryFiles) {
     EXPECT_EQ(rig.Window().PageByName("formCommon")->FindControl("etObjN")->property("text").toString(), "0042");
 }
 
-// current.ini kept elsewhere through a link, under a name of 255 bytes: a save cut short leaves
-// its temporary file beside that file, and the next start removes it there, and nothing else.
+// current.ini kept elsewhere through a link, under a short name and under one of 255 bytes: a
+// save cut short leaves its temporary file beside that file, and the next start removes it
+// there, and nothing else.
 TEST(MainWindow, StartRemovesTheTemporaryFileBesideTheFileCurrentIniLinksTo) {
-    QTemporaryDir elsewhere;  // outlives the window, which writes current.ini at its end
-    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
-    rig.Window().close();
-    const QString folder = rig.Folder();
-    const QString target = elsewhere.filePath(NameOfBytes(255, u'я'));
-    ASSERT_TRUE(QFile::rename(folder + "current.ini", target));
-    ASSERT_TRUE(QFile::link(target, folder + "current.ini"));
-    {
-        TIniFile current(target);
-        current.WriteString("formCommon", "etObjN", "0042");
-        ASSERT_TRUE(current.UpdateFile()) << current.ErrorString().toStdString();
-    }
-    const QStringList users{"current.ini.backup", "current.ini.AbCdEf", "current.ini"};
-    for (const QString& name : users) {
-        QFile f(elsewhere.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
-        f.write("[formCommon]\netObjN=9999\n");
-    }
-    ASSERT_TRUE(KillWriteMidway(folder + "current.ini"));
-    QStringList kept = users;
-    kept << QFileInfo(target).fileName();
-    kept.sort();
-    ASSERT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden).size(), kept.size() + 1);
+    for (const QString& name : {QStringLiteral("настройки.ini"), NameOfBytes(255, u'я')}) {
+        SCOPED_TRACE(name.toStdString());
+        QTemporaryDir elsewhere;  // outlives the window, which writes current.ini at its end
+        TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+        rig.Window().close();
+        const QString folder = rig.Folder();
+        const QString target = elsewhere.filePath(name);
+        const QStringList users{"current.ini.backup", "current.ini.AbCdEf", "current.ini"};
+        for (const QString& file : users + QStringList{name}) {
+            QFile f(elsewhere.filePath(file));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << file.toStdString();
+            f.write(file == name ? "[formCommon]\netObjN=0042\n" : "[formCommon]\netObjN=9999\n");
+        }
+        ASSERT_TRUE(QFile::remove(folder + "current.ini"));
+        ASSERT_TRUE(QFile::link(target, folder + "current.ini"));
+        ASSERT_TRUE(KillWriteMidway(folder + "current.ini"));
+        QStringList kept = users;
+        kept << name;
+        kept.sort();
+        ASSERT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden).size(), kept.size() + 1);
 
-    rig.Restart();
-    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), kept);
-    EXPECT_TRUE(QFileInfo(folder + "current.ini").isSymLink());
-    EXPECT_EQ(rig.Window().PageByName("formCommon")->FindControl("etObjN")->property("text").toString(), "0042");
+        rig.Restart();
+        EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), kept);
+        EXPECT_TRUE(QFileInfo(folder + "current.ini").isSymLink());
+        EXPECT_EQ(rig.Window().PageByName("formCommon")->FindControl("etObjN")->property("text").toString(), "0042");
+    }
 }
 
 TEST(MainWindow, DrainTimerRunsOnlyWhileTheQueueHasWork) {
