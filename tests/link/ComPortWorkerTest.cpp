@@ -655,16 +655,21 @@ TEST(ComPortWorkerLateAnswer, ALateKeyAnswerIsDroppedMasked) {
 }
 
 // How long the transaction after another one takes: on a healthy line only its own pauses;
-// after a timed-out one, with nothing arriving, until LateAnswerMs after the unanswered request
-// and no longer; on a line that never goes quiet a bounded wait, after which it fails.
+// after a timed-out one, with nothing arriving, its request goes out LateAnswerMs after the
+// unanswered request and no sooner; on a line that never goes quiet it gives up, bounded,
+// SettleLimitMs after that. The wait counts from the unanswered request, not from when the call
+// that sent it returned (later on a busy machine): the line's records give the moment each
+// request had been written.
 TEST(ComPortWorkerLateAnswer, DrainCostsNothingOnAHealthyLineAndIsBounded) {
     constexpr int kTimeoutMs = kSettleTimeoutMs;
-    constexpr double kPauses = 3.0 * TComPortWorker::DirectionPauseMs;
+    constexpr double kPause = TComPortWorker::DirectionPauseMs;
+    constexpr double kPauses = 3.0 * kPause;
     constexpr double kAllowance = kTimeoutMs / 2.0;
-    // From the request of a silent 1-try transaction to the start of the next one.
-    constexpr double kTryEnd = kTimeoutMs + TComPortWorker::DirectionPauseMs;
-    constexpr double kDrain = TComPortWorker::LateAnswerMs - kTryEnd;
+    // The worker's clock counts whole milliseconds: a time it takes as n ms may be up to 1 ms
+    // less.
+    constexpr double kTick = 1.0;
     static_assert(TComPortWorker::LateAnswerMs >= 2000 && TComPortWorker::LateAnswerMs <= 3000);
+    static_assert(TComPortWorker::LateAfterTimeoutMs + kTimeoutMs <= TComPortWorker::LateAnswerMs);
     static_assert(TComPortWorker::SettleLimitMs <= 3000);
     std::string answer;
 
@@ -688,19 +693,26 @@ TEST(ComPortWorkerLateAnswer, DrainCostsNothingOnAHealthyLineAndIsBounded) {
         PtyPair pty;
         TComPortWorker worker(pty.SlavePath(), 0, nullptr);
         worker.ReopenPort();
+        RecordingLine line(worker);
+        worker.SetLineControl(&line);
         ScriptedPeer peer(pty, {Silent(), Answer({"+0001:1OK\r"})});
         EXPECT_FALSE(worker.SendReceive(kVersionQuery, answer, "OK", 1, kTimeoutMs, false, false));
-        const Clock::time_point start = Clock::now();
         EXPECT_TRUE(worker.SendReceive(kOtherQuery, answer, "OK", 1, kTimeoutMs, false, false));
-        const double took = MsBetween(start, Clock::now());
-        EXPECT_GE(took, kDrain - TComPortWorker::AnswerPollMs + kPauses);
-        EXPECT_LT(took, kDrain + kPauses + kAllowance);
+        // Each try: purge (pause, RTS off), RTS on, pause, write, pause, RTS off.
+        ASSERT_EQ(line.Kinds(), "DRWwDDRWwD");
+        // From the unanswered request written to the next one's write: the wait, then the
+        // purge's pause and the pause after RTS on.
+        const double apart = MsBetween(line.events[3].at, line.events[7].at);
+        EXPECT_GE(apart, TComPortWorker::LateAnswerMs + 2 * kPause - kTick);
+        EXPECT_LT(apart, TComPortWorker::LateAnswerMs + 2 * kPause + kAllowance);
     }
     {
         SCOPED_TRACE("line never quiet");
         PtyPair pty;
         TComPortWorker worker(pty.SlavePath(), 0, nullptr);
         worker.ReopenPort();
+        RecordingLine line(worker);
+        worker.SetLineControl(&line);
         NoisyPeer peer(pty);
         // Noise without the terminator: the try runs to its time-out.
         EXPECT_TRUE(worker.SendReceive(kVersionQuery, answer, "OK", 1, kTimeoutMs, false, false));
@@ -708,11 +720,13 @@ TEST(ComPortWorkerLateAnswer, DrainCostsNothingOnAHealthyLineAndIsBounded) {
         // Bytes keep coming past the time the owed answer may come: it may be under way, so
         // the next transaction cannot tell which answer would be its own; it gives up, bounded,
         // and sends nothing.
-        const Clock::time_point start = Clock::now();
         EXPECT_FALSE(worker.SendReceive(kOtherQuery, answer, "OK", 1, kTimeoutMs, false, false));
-        const double took = MsBetween(start, Clock::now());
-        EXPECT_GE(took, kDrain + TComPortWorker::SettleLimitMs - TComPortWorker::AnswerPollMs);
-        EXPECT_LT(took, kDrain + TComPortWorker::SettleLimitMs + TComPortWorker::AnswerPollMs + kAllowance);  // never hangs
+        const Clock::time_point end = Clock::now();
+        ASSERT_EQ(line.Kinds(), "DRWwD");
+        const double sinceRequest = MsBetween(line.events[3].at, end);
+        EXPECT_GE(sinceRequest, TComPortWorker::LateAnswerMs + TComPortWorker::SettleLimitMs - kTick);
+        EXPECT_LT(sinceRequest, TComPortWorker::LateAnswerMs + TComPortWorker::SettleLimitMs +
+                                    TComPortWorker::AnswerPollMs + kAllowance);  // never hangs
         EXPECT_TRUE(worker.LineUnsettled());
         EXPECT_EQ(peer.Requests(), 1);
     }
@@ -808,7 +822,8 @@ TEST(ComPortWorkerLateAnswer, TheWaitEndsOnceTheLateAnswerIsInWhateverItsForm) {
     constexpr int kTimeoutMs = 200;
     const std::vector<std::string> forms{"+0001:A OK\r\n", "0001:A OK\r\n", "A OK\r\n", "0001:ERR\r\n",
                                          "+0001:ERR\r\n"};
-    std::vector<double> took(forms.size());
+    std::vector<double> apart(forms.size());  // from the unanswered request to the next one
+    std::vector<std::string> kinds(forms.size());
     std::vector<std::string> answers(forms.size());
     // One element per line, each written by its own thread: not std::vector<bool>, whose
     // elements share bytes.
@@ -820,12 +835,14 @@ TEST(ComPortWorkerLateAnswer, TheWaitEndsOnceTheLateAnswerIsInWhateverItsForm) {
             PtyPair pty;
             TComPortWorker worker(pty.SlavePath(), 0, nullptr);
             worker.ReopenPort();
+            RecordingLine line(worker);
+            worker.SetLineControl(&line);
             ScriptedPeer peer(pty, {Answer({forms[i]}, kLateMs), Answer({"0001:B OK\r\n"})});
             std::string answer;
             worker.SendReceive("+0001a\r", answer, "OK", 1, kTimeoutMs, false, false);
-            const Clock::time_point start = Clock::now();
             results[i] = worker.SendReceive("+0001b\r", answer, "OK", 1, kTimeoutMs, false, false);
-            took[i] = MsBetween(start, Clock::now());
+            kinds[i] = line.Kinds();
+            if (kinds[i] == "DRWwDDRWwD") apart[i] = MsBetween(line.events[3].at, line.events[7].at);
             answers[i] = answer;
         });
     for (std::thread& t : lines) t.join();
@@ -834,9 +851,10 @@ TEST(ComPortWorkerLateAnswer, TheWaitEndsOnceTheLateAnswerIsInWhateverItsForm) {
         SCOPED_TRACE(forms[i]);
         EXPECT_TRUE(results[i]);
         EXPECT_EQ(answers[i], "0001:B OK\r\n");
-        // The late answer comes about 150 ms into the wait; waiting for the line to go quiet
-        // would last until LateAnswerMs after the unanswered request.
-        EXPECT_LT(took[i], TComPortWorker::LateAnswerMs - kTimeoutMs - 500.0);
+        // The late answer comes kLateMs after the unanswered request, and the next request soon
+        // after it; waiting for the line to go quiet would put it LateAnswerMs after.
+        ASSERT_EQ(kinds[i], "DRWwDDRWwD");
+        EXPECT_LT(apart[i], TComPortWorker::LateAnswerMs - 500.0);
     }
 }
 
