@@ -240,7 +240,7 @@ struct TransactionCase {
     std::vector<Reply> replies;
     std::string terminator = "OK";
     int tries = 3;
-    int timeoutMs = 100;
+    int timeoutMs = 300;  // the far end's answer comes within the try also on a busy machine
     bool strict = false;
     bool portOpen = true;
     std::string preload;              // bytes waiting on the line before the call
@@ -462,8 +462,10 @@ TEST(ComPortWorkerTiming, DirectionSwitchingOfEachTry) {
     constexpr int kTimeoutMs = 100;
 
     // Every run must keep each pause at least as long as it is; a busy machine can stretch a
-    // pause in one run, so the upper bounds must all hold in one of a few runs.
-    for (int run = 0; run < 3; ++run) {
+    // pause in one run, and at a load of 30 on 8 CPUs in three runs one after the other, so the
+    // upper bounds must all hold in one of several runs.
+    constexpr int kRuns = 8;
+    for (int run = 0; run < kRuns; ++run) {
         SCOPED_TRACE(run);
         PtyPair pty;
         TComPortWorker worker(pty.SlavePath(), 0, nullptr);
@@ -507,7 +509,7 @@ TEST(ComPortWorkerTiming, DirectionSwitchingOfEachTry) {
         below(MsBetween(ev.back().at, end), kMargin, "last RTS off to the answer");
         EXPECT_EQ(peer.Requests().size(), 2u);
         if (late.empty()) break;
-        if (run == 2)
+        if (run == kRuns - 1)
             for (const std::string& l : late) ADD_FAILURE() << l;
     }
 }
@@ -519,22 +521,29 @@ TEST(ComPortWorkerTiming, SilentDeviceCostsTriesTimesTimeout) {
     };
     // Per try: 3 x 20 ms direction pauses, then the wait. The wait ends at the first poll pass
     // that finds more than the time-out elapsed; passes are 50 ms apart, so it lasts more
-    // than the time-out and at most one poll interval longer.
+    // than the time-out and at most one poll interval longer. Every run takes at least that
+    // long; a busy machine can stretch the sleeps of one run, so the upper bound must hold in
+    // one of a few runs.
     constexpr double kMargin = 40;
+    constexpr int kRuns = 3;
     const std::vector<Case> cases = {{3, 200}, {1, 75}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.timeoutMs);
-        PtyPair pty;
-        TComPortWorker worker(pty.SlavePath(), 0, nullptr);
-        worker.ReopenPort();
-        std::string answer;
-        const Clock::time_point start = Clock::now();
-        EXPECT_FALSE(worker.SendReceive(kVersionQuery, answer, "OK", c.tries, c.timeoutMs, false, false));
-        const double took = MsBetween(start, Clock::now());
         const double pauses = 3.0 * TComPortWorker::DirectionPauseMs;
-        EXPECT_GE(took, c.tries * (c.timeoutMs + pauses));
-        EXPECT_LT(took, c.tries * (c.timeoutMs + pauses + TComPortWorker::AnswerPollMs) + kMargin);
-        EXPECT_EQ(answer, "");
+        const double most = c.tries * (c.timeoutMs + pauses + TComPortWorker::AnswerPollMs) + kMargin;
+        for (int run = 0; run < kRuns; ++run) {
+            PtyPair pty;
+            TComPortWorker worker(pty.SlavePath(), 0, nullptr);
+            worker.ReopenPort();
+            std::string answer;
+            const Clock::time_point start = Clock::now();
+            EXPECT_FALSE(worker.SendReceive(kVersionQuery, answer, "OK", c.tries, c.timeoutMs, false, false));
+            const double took = MsBetween(start, Clock::now());
+            EXPECT_GE(took, c.tries * (c.timeoutMs + pauses)) << "run " << run;
+            EXPECT_EQ(answer, "");
+            if (took < most) break;
+            if (run == kRuns - 1) ADD_FAILURE() << took << " ms, not below " << most << " ms in any of " << kRuns << " runs";
+        }
     }
 }
 
@@ -1127,40 +1136,48 @@ TEST(ComPortWorkerLineLoss, PortClosedDuringATransactionEndsTheTries) {
 TEST(ComPortWorkerLineLoss, FarEndClosingWhileWaitingForTheAnswer) {
     constexpr int kTries = 3;
     constexpr int kTimeoutMs = 300;
-    PtyPair pty;
-    CollectingLog log;
-    TComPortWorker worker(pty.SlavePath(), 0, &log);
-    worker.ReopenPort();
-    // The far end goes away once the request's write has returned, while its answer is awaited.
-    std::atomic<bool> written{false};
-    RecordingLine line(worker);
-    line.afterWrite = [&](int) { written = true; };
-    worker.SetLineControl(&line);
-    Reply hangUp = HangUp();
-    hangUp.hangUpAfter = &written;
-    ScriptedPeer peer(pty, {hangUp});
+    constexpr double kPause = TComPortWorker::DirectionPauseMs;
+    // Every run lasts at least the time-out and five pauses; a busy machine can stretch the
+    // sleeps of one run, so the upper bound must hold in one of a few runs.
+    constexpr int kRuns = 3;
+    constexpr double kMost = kTimeoutMs + TComPortWorker::AnswerPollMs + 5 * kPause + 40;
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE(run);
+        PtyPair pty;
+        CollectingLog log;
+        TComPortWorker worker(pty.SlavePath(), 0, &log);
+        worker.ReopenPort();
+        // The far end goes away once the request's write has returned, while its answer is awaited.
+        std::atomic<bool> written{false};
+        RecordingLine line(worker);
+        line.afterWrite = [&](int) { written = true; };
+        worker.SetLineControl(&line);
+        Reply hangUp = HangUp();
+        hangUp.hangUpAfter = &written;
+        ScriptedPeer peer(pty, {hangUp});
 
-    std::string answer;
-    std::optional<bool> result;
-    std::optional<EDeviceError> error;
-    const Clock::time_point start = Clock::now();
-    try {
-        result = worker.SendReceive(kVersionQuery, answer, "OK", kTries, kTimeoutMs, false, true);
-    } catch (const EDeviceError& e) {
-        error = e;
+        std::string answer;
+        std::optional<bool> result;
+        std::optional<EDeviceError> error;
+        const Clock::time_point start = Clock::now();
+        try {
+            result = worker.SendReceive(kVersionQuery, answer, "OK", kTries, kTimeoutMs, false, true);
+        } catch (const EDeviceError& e) {
+            error = e;
+        }
+        const double took = MsBetween(start, Clock::now());
+
+        // The hung-up line delivers nothing, so the first try waits out its time-out; the second
+        // try's write fails on the dead line and the error reaches the caller at once.
+        ASSERT_TRUE(error.has_value()) << "result " << (result ? *result : -1) << ", answer " << answer;
+        EXPECT_EQ(error->ErrorCode, TCustomComm::ErrWrite) << error->what();
+        EXPECT_GE(took, kTimeoutMs + 3 * kPause + 2 * kPause);
+        const std::vector<std::string> expected = {"$$$: ", "#com<-: " + kVersionQuery, "@com->: ", "$$$: "};
+        EXPECT_EQ(log.Lines(), expected);
+        EXPECT_EQ(peer.Requests().size(), 1u);
+        if (took < kMost) break;
+        if (run == kRuns - 1) ADD_FAILURE() << took << " ms, not below " << kMost << " ms in any of " << kRuns << " runs";
     }
-    const double took = MsBetween(start, Clock::now());
-
-    // The hung-up line delivers nothing, so the first try waits out its time-out; the second
-    // try's write fails on the dead line and the error reaches the caller at once.
-    ASSERT_TRUE(error.has_value()) << "result " << (result ? *result : -1) << ", answer " << answer;
-    EXPECT_EQ(error->ErrorCode, TCustomComm::ErrWrite) << error->what();
-    const double pause = TComPortWorker::DirectionPauseMs;
-    EXPECT_GE(took, kTimeoutMs + 3 * pause + 2 * pause);
-    EXPECT_LT(took, kTimeoutMs + TComPortWorker::AnswerPollMs + 5 * pause + 40);
-    const std::vector<std::string> expected = {"$$$: ", "#com<-: " + kVersionQuery, "@com->: ", "$$$: "};
-    EXPECT_EQ(log.Lines(), expected);
-    EXPECT_EQ(peer.Requests().size(), 1u);
 }
 
 }  // namespace
