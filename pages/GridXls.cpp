@@ -1,8 +1,7 @@
 #include "pages/GridXls.h"
 
-#include "ui/FileWriteFailure.h"
+#include "ui/ReplaceFile.h"
 
-#include <QSaveFile>
 #include <QStringEncoder>
 #include <QTableWidget>
 
@@ -57,8 +56,8 @@ QByteArray GridXlsBytes(const QTableWidget& grid) {
 }
 
 bool SaveGridAsXls(const QTableWidget& grid, const QString& fileName, QString* error) {
-    QSaveFile file(fileName);
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(GridXlsBytes(grid)) >= 0 && file.commit();
-    if (!ok && error) *error = FileWriteFailure(fileName, file.error());
+    QString why;
+    const bool ok = ReplaceFileContent(fileName, GridXlsBytes(grid), why);
+    if (!ok && error) *error = why;
     return ok;
 }

@@ -1,6 +1,6 @@
 #include "ui/FormMain.h"
 
-#include "ui/FileWriteFailure.h"
+#include "ui/ReplaceFile.h"
 
 #include "engine/Controller.h"
 #include "engine/Conversions.h"
@@ -52,7 +52,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -161,7 +160,7 @@ TformMain::TformMain(const QString& folder, TPageFactory pageFactory, QWidget* p
     // A save cut short (the program ended while writing) keeps the old file whole but can leave
     // its temporary file beside it.
     for (const QString& name : {QStringLiteral("current.ini"), QStringLiteral("windows.ini")})
-        TIniFile::RemoveInterruptedWrites(folder_ + name);
+        RemoveInterruptedWrites(folder_ + name);
     // current.ini in memory; windows.ini keeps the bounds.
     FIniFile = std::make_unique<TIniFile>(folder_ + QStringLiteral("current.ini"));
     FComboBoxPatch = new TComboBoxPatch(this);
@@ -1092,11 +1091,10 @@ QByteArray TformMain::LogFileBytes(const QString& text) {
 }
 
 bool TformMain::SaveLogFile(const QString& fileName) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(LogFileBytes(Memo1->toPlainText())) < 0 || !file.commit()) {
+    QString error;
+    if (!ReplaceFileContent(fileName, LogFileBytes(Memo1->toPlainText()), error)) {
         QMessageBox::critical(this, QStringLiteral("Ошибка"),
-                              QStringLiteral("Не удалось записать файл %1: %2")
-                                  .arg(QDir::toNativeSeparators(fileName), FileWriteFailure(fileName, file.error())));
+                              QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(fileName), error));
         return false;
     }
     return true;

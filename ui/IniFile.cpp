@@ -1,19 +1,9 @@
 #include "ui/IniFile.h"
 
 #include "engine/WholeFile.h"
-#include "ui/FileWriteFailure.h"
+#include "ui/ReplaceFile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QStringDecoder>
-
-#include <cstdio>
-
-#include <unistd.h>
 
 namespace {
 
@@ -164,63 +154,7 @@ bool TIniFile::UpdateFile()
         error_ = QStringLiteral("файл не удалось прочитать (%1), поэтому он оставлен без изменений").arg(readError_);
         return false;
     }
-    // A link is followed: the file it points to is the one replaced.
-    QString target = fileName_;
-    const QFileInfo info(fileName_);
-    if (info.isSymLink())
-        target = info.exists() ? info.canonicalFilePath() : info.symLinkTarget();
-    const QFileInfo existing(target);
-    // A file its user protected stays as it is: the rename below would replace it in any folder
-    // the user may write to.
-    if (IsWriteProtected(target)) {
-        error_ = FileWriteFailure(fileName_, QFileDevice::PermissionsError);
-        return false;
-    }
-
-    // The new content goes into a file of the program's own name beside the old one, created
-    // afresh (never one that is there already) with the permissions new files get. Unbuffered:
-    // what a full disk refuses is not held back to be written again on closing.
-    QFile file;
-    for (int attempt = 0; attempt < 64 && !file.isOpen(); ++attempt) {
-        file.setFileName(TemporaryName(target));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered) && !file.exists())
-            break;
-    }
-    if (!file.isOpen()) {
-        error_ = FileWriteFailure(fileName_, QFileDevice::OpenError);
-        return false;
-    }
-    // A failed write removes what it wrote at once. By name: QFile::remove() on the file itself
-    // gives up when closing it reports an error, as closing a file cut short by a full disk may.
-    auto discard = qScopeGuard([&] {
-        file.close();
-        QFile::remove(file.fileName());
-    });
-    if (existing.exists())
-        file.setPermissions(existing.permissions());
-    const QByteArray bytes = ToText().toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
-        error_ = FileWriteFailure(fileName_, file.error() == QFileDevice::NoError ? QFileDevice::WriteError : file.error());
-        return false;
-    }
-    file.close();
-    // Renaming replaces the old file in one step: a reader sees the old content or the new.
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
-        error_ = FileWriteFailure(fileName_, QFileDevice::RenameError);
-        return false;
-    }
-    discard.dismiss();
-    return true;
-}
-
-QString TIniFile::TemporaryName(const QString& fileName)
-{
-    QString name = fileName + TemporaryMark;
-    for (int i = 0; i < 6; ++i) {
-        const int letter = QRandomGenerator::global()->bounded(52);
-        name += QLatin1Char(static_cast<char>(letter < 26 ? 'A' + letter : 'a' + (letter - 26)));
-    }
-    return name;
+    return ReplaceFileContent(fileName_, ToText().toUtf8(), error_);
 }
 
 size_t TIniFile::Section::position(QStringView key) const
@@ -263,20 +197,6 @@ void TIniFile::Section::reindex()
     }
     keys.resize(kept);
     index.Rebuild(keys.size(), [this](size_t k) { return QStringView(keys[k].first); });
-}
-
-int TIniFile::RemoveInterruptedWrites(const QString& fileName)
-{
-    // Only the writer's own temporary files: the file's name, the program's mark and six
-    // letters. A user's copy beside it ("current.ini.backup") is never one of them.
-    const QFileInfo file(fileName);
-    const QRegularExpression temporary(QStringLiteral("\\A") + QRegularExpression::escape(file.fileName() + TemporaryMark) +
-                                       QStringLiteral("[A-Za-z]{6}\\z"));
-    int removed = 0;
-    for (const QFileInfo& entry : file.dir().entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
-        if (temporary.match(entry.fileName()).hasMatch() && QFile::remove(entry.filePath()))
-            ++removed;
-    return removed;
 }
 
 const TIniFile::Section* TIniFile::findSection(QStringView name) const

@@ -83,17 +83,11 @@ public:
     void DeleteKey(const QString& section, const QString& key);
     void EraseSection(const QString& section);
 
-    // Writes the whole content to the file: into a temporary file in the same folder, then
-    // renamed over the old one, so a failed write leaves the old file as it was. The temporary
-    // file is named after the file, the program's mark and six letters
-    // ("current.ini.torvix-tmp-AbCdEf"), a name no user picks for a copy of the file. False on
-    // failure, with the reason in ErrorString(); false at once for a file not read whole.
+    // Writes the whole content to the file in one step, through a temporary file beside it
+    // (ReplaceFileContent), so a failed write leaves the old file as it was. False on failure,
+    // with the reason in ErrorString(); false at once for a file not read whole.
     bool UpdateFile();
     const QString& ErrorString() const { return error_; }
-
-    // Removes what an interrupted UpdateFile() of that file left in its folder: its temporary
-    // files, and nothing else. Returns how many were removed.
-    static int RemoveInterruptedWrites(const QString& fileName);
 
     // The text UpdateFile() writes: each section's lines followed by one empty line.
     QString ToText() const;
@@ -104,10 +98,6 @@ public:
     static bool ParseInteger(const QString& text, int& value);
 
 private:
-    static constexpr QLatin1String TemporaryMark{".torvix-tmp-"};
-    // A name for the temporary file of an UpdateFile() of that file.
-    static QString TemporaryName(const QString& fileName);
-
     // One line of the text that opens a section (its name) or sets a key (name and value).
     struct TLine {
         enum { Header, Key } kind;

@@ -240,7 +240,7 @@ struct TransactionCase {
     std::vector<Reply> replies;
     std::string terminator = "OK";
     int tries = 3;
-    int timeoutMs = 100;
+    int timeoutMs = 300;  // the far end's answer comes within the try also on a busy machine
     bool strict = false;
     bool portOpen = true;
     std::string preload;              // bytes waiting on the line before the call
@@ -462,8 +462,10 @@ TEST(ComPortWorkerTiming, DirectionSwitchingOfEachTry) {
     constexpr int kTimeoutMs = 100;
 
     // Every run must keep each pause at least as long as it is; a busy machine can stretch a
-    // pause in one run, so the upper bounds must all hold in one of a few runs.
-    for (int run = 0; run < 3; ++run) {
+    // pause in one run, and at a load of 30 on 8 CPUs in three runs one after the other, so the
+    // upper bounds must all hold in one of several runs.
+    constexpr int kRuns = 8;
+    for (int run = 0; run < kRuns; ++run) {
         SCOPED_TRACE(run);
         PtyPair pty;
         TComPortWorker worker(pty.SlavePath(), 0, nullptr);
@@ -507,7 +509,7 @@ TEST(ComPortWorkerTiming, DirectionSwitchingOfEachTry) {
         below(MsBetween(ev.back().at, end), kMargin, "last RTS off to the answer");
         EXPECT_EQ(peer.Requests().size(), 2u);
         if (late.empty()) break;
-        if (run == 2)
+        if (run == kRuns - 1)
             for (const std::string& l : late) ADD_FAILURE() << l;
     }
 }
@@ -519,22 +521,29 @@ TEST(ComPortWorkerTiming, SilentDeviceCostsTriesTimesTimeout) {
     };
     // Per try: 3 x 20 ms direction pauses, then the wait. The wait ends at the first poll pass
     // that finds more than the time-out elapsed; passes are 50 ms apart, so it lasts more
-    // than the time-out and at most one poll interval longer.
+    // than the time-out and at most one poll interval longer. Every run takes at least that
+    // long; a busy machine can stretch the sleeps of one run, so the upper bound must hold in
+    // one of a few runs.
     constexpr double kMargin = 40;
+    constexpr int kRuns = 3;
     const std::vector<Case> cases = {{3, 200}, {1, 75}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.timeoutMs);
-        PtyPair pty;
-        TComPortWorker worker(pty.SlavePath(), 0, nullptr);
-        worker.ReopenPort();
-        std::string answer;
-        const Clock::time_point start = Clock::now();
-        EXPECT_FALSE(worker.SendReceive(kVersionQuery, answer, "OK", c.tries, c.timeoutMs, false, false));
-        const double took = MsBetween(start, Clock::now());
         const double pauses = 3.0 * TComPortWorker::DirectionPauseMs;
-        EXPECT_GE(took, c.tries * (c.timeoutMs + pauses));
-        EXPECT_LT(took, c.tries * (c.timeoutMs + pauses + TComPortWorker::AnswerPollMs) + kMargin);
-        EXPECT_EQ(answer, "");
+        const double most = c.tries * (c.timeoutMs + pauses + TComPortWorker::AnswerPollMs) + kMargin;
+        for (int run = 0; run < kRuns; ++run) {
+            PtyPair pty;
+            TComPortWorker worker(pty.SlavePath(), 0, nullptr);
+            worker.ReopenPort();
+            std::string answer;
+            const Clock::time_point start = Clock::now();
+            EXPECT_FALSE(worker.SendReceive(kVersionQuery, answer, "OK", c.tries, c.timeoutMs, false, false));
+            const double took = MsBetween(start, Clock::now());
+            EXPECT_GE(took, c.tries * (c.timeoutMs + pauses)) << "run " << run;
+            EXPECT_EQ(answer, "");
+            if (took < most) break;
+            if (run == kRuns - 1) ADD_FAILURE() << took << " ms, not below " << most << " ms in any of " << kRuns << " runs";
+        }
     }
 }
 
@@ -655,16 +664,21 @@ TEST(ComPortWorkerLateAnswer, ALateKeyAnswerIsDroppedMasked) {
 }
 
 // How long the transaction after another one takes: on a healthy line only its own pauses;
-// after a timed-out one, with nothing arriving, until LateAnswerMs after the unanswered request
-// and no longer; on a line that never goes quiet a bounded wait, after which it fails.
+// after a timed-out one, with nothing arriving, its request goes out LateAnswerMs after the
+// unanswered request and no sooner; on a line that never goes quiet it gives up, bounded,
+// SettleLimitMs after that. The wait counts from the unanswered request, not from when the call
+// that sent it returned (later on a busy machine): the line's records give the moment each
+// request had been written.
 TEST(ComPortWorkerLateAnswer, DrainCostsNothingOnAHealthyLineAndIsBounded) {
     constexpr int kTimeoutMs = kSettleTimeoutMs;
-    constexpr double kPauses = 3.0 * TComPortWorker::DirectionPauseMs;
+    constexpr double kPause = TComPortWorker::DirectionPauseMs;
+    constexpr double kPauses = 3.0 * kPause;
     constexpr double kAllowance = kTimeoutMs / 2.0;
-    // From the request of a silent 1-try transaction to the start of the next one.
-    constexpr double kTryEnd = kTimeoutMs + TComPortWorker::DirectionPauseMs;
-    constexpr double kDrain = TComPortWorker::LateAnswerMs - kTryEnd;
+    // The worker's clock counts whole milliseconds: a time it takes as n ms may be up to 1 ms
+    // less.
+    constexpr double kTick = 1.0;
     static_assert(TComPortWorker::LateAnswerMs >= 2000 && TComPortWorker::LateAnswerMs <= 3000);
+    static_assert(TComPortWorker::LateAfterTimeoutMs + kTimeoutMs <= TComPortWorker::LateAnswerMs);
     static_assert(TComPortWorker::SettleLimitMs <= 3000);
     std::string answer;
 
@@ -688,19 +702,26 @@ TEST(ComPortWorkerLateAnswer, DrainCostsNothingOnAHealthyLineAndIsBounded) {
         PtyPair pty;
         TComPortWorker worker(pty.SlavePath(), 0, nullptr);
         worker.ReopenPort();
+        RecordingLine line(worker);
+        worker.SetLineControl(&line);
         ScriptedPeer peer(pty, {Silent(), Answer({"+0001:1OK\r"})});
         EXPECT_FALSE(worker.SendReceive(kVersionQuery, answer, "OK", 1, kTimeoutMs, false, false));
-        const Clock::time_point start = Clock::now();
         EXPECT_TRUE(worker.SendReceive(kOtherQuery, answer, "OK", 1, kTimeoutMs, false, false));
-        const double took = MsBetween(start, Clock::now());
-        EXPECT_GE(took, kDrain - TComPortWorker::AnswerPollMs + kPauses);
-        EXPECT_LT(took, kDrain + kPauses + kAllowance);
+        // Each try: purge (pause, RTS off), RTS on, pause, write, pause, RTS off.
+        ASSERT_EQ(line.Kinds(), "DRWwDDRWwD");
+        // From the unanswered request written to the next one's write: the wait, then the
+        // purge's pause and the pause after RTS on.
+        const double apart = MsBetween(line.events[3].at, line.events[7].at);
+        EXPECT_GE(apart, TComPortWorker::LateAnswerMs + 2 * kPause - kTick);
+        EXPECT_LT(apart, TComPortWorker::LateAnswerMs + 2 * kPause + kAllowance);
     }
     {
         SCOPED_TRACE("line never quiet");
         PtyPair pty;
         TComPortWorker worker(pty.SlavePath(), 0, nullptr);
         worker.ReopenPort();
+        RecordingLine line(worker);
+        worker.SetLineControl(&line);
         NoisyPeer peer(pty);
         // Noise without the terminator: the try runs to its time-out.
         EXPECT_TRUE(worker.SendReceive(kVersionQuery, answer, "OK", 1, kTimeoutMs, false, false));
@@ -708,11 +729,13 @@ TEST(ComPortWorkerLateAnswer, DrainCostsNothingOnAHealthyLineAndIsBounded) {
         // Bytes keep coming past the time the owed answer may come: it may be under way, so
         // the next transaction cannot tell which answer would be its own; it gives up, bounded,
         // and sends nothing.
-        const Clock::time_point start = Clock::now();
         EXPECT_FALSE(worker.SendReceive(kOtherQuery, answer, "OK", 1, kTimeoutMs, false, false));
-        const double took = MsBetween(start, Clock::now());
-        EXPECT_GE(took, kDrain + TComPortWorker::SettleLimitMs - TComPortWorker::AnswerPollMs);
-        EXPECT_LT(took, kDrain + TComPortWorker::SettleLimitMs + TComPortWorker::AnswerPollMs + kAllowance);  // never hangs
+        const Clock::time_point end = Clock::now();
+        ASSERT_EQ(line.Kinds(), "DRWwD");
+        const double sinceRequest = MsBetween(line.events[3].at, end);
+        EXPECT_GE(sinceRequest, TComPortWorker::LateAnswerMs + TComPortWorker::SettleLimitMs - kTick);
+        EXPECT_LT(sinceRequest, TComPortWorker::LateAnswerMs + TComPortWorker::SettleLimitMs +
+                                    TComPortWorker::AnswerPollMs + kAllowance);  // never hangs
         EXPECT_TRUE(worker.LineUnsettled());
         EXPECT_EQ(peer.Requests(), 1);
     }
@@ -808,7 +831,8 @@ TEST(ComPortWorkerLateAnswer, TheWaitEndsOnceTheLateAnswerIsInWhateverItsForm) {
     constexpr int kTimeoutMs = 200;
     const std::vector<std::string> forms{"+0001:A OK\r\n", "0001:A OK\r\n", "A OK\r\n", "0001:ERR\r\n",
                                          "+0001:ERR\r\n"};
-    std::vector<double> took(forms.size());
+    std::vector<double> apart(forms.size());  // from the unanswered request to the next one
+    std::vector<std::string> kinds(forms.size());
     std::vector<std::string> answers(forms.size());
     // One element per line, each written by its own thread: not std::vector<bool>, whose
     // elements share bytes.
@@ -820,12 +844,14 @@ TEST(ComPortWorkerLateAnswer, TheWaitEndsOnceTheLateAnswerIsInWhateverItsForm) {
             PtyPair pty;
             TComPortWorker worker(pty.SlavePath(), 0, nullptr);
             worker.ReopenPort();
+            RecordingLine line(worker);
+            worker.SetLineControl(&line);
             ScriptedPeer peer(pty, {Answer({forms[i]}, kLateMs), Answer({"0001:B OK\r\n"})});
             std::string answer;
             worker.SendReceive("+0001a\r", answer, "OK", 1, kTimeoutMs, false, false);
-            const Clock::time_point start = Clock::now();
             results[i] = worker.SendReceive("+0001b\r", answer, "OK", 1, kTimeoutMs, false, false);
-            took[i] = MsBetween(start, Clock::now());
+            kinds[i] = line.Kinds();
+            if (kinds[i] == "DRWwDDRWwD") apart[i] = MsBetween(line.events[3].at, line.events[7].at);
             answers[i] = answer;
         });
     for (std::thread& t : lines) t.join();
@@ -834,9 +860,10 @@ TEST(ComPortWorkerLateAnswer, TheWaitEndsOnceTheLateAnswerIsInWhateverItsForm) {
         SCOPED_TRACE(forms[i]);
         EXPECT_TRUE(results[i]);
         EXPECT_EQ(answers[i], "0001:B OK\r\n");
-        // The late answer comes about 150 ms into the wait; waiting for the line to go quiet
-        // would last until LateAnswerMs after the unanswered request.
-        EXPECT_LT(took[i], TComPortWorker::LateAnswerMs - kTimeoutMs - 500.0);
+        // The late answer comes kLateMs after the unanswered request, and the next request soon
+        // after it; waiting for the line to go quiet would put it LateAnswerMs after.
+        ASSERT_EQ(kinds[i], "DRWwDDRWwD");
+        EXPECT_LT(apart[i], TComPortWorker::LateAnswerMs - 500.0);
     }
 }
 
@@ -1109,40 +1136,48 @@ TEST(ComPortWorkerLineLoss, PortClosedDuringATransactionEndsTheTries) {
 TEST(ComPortWorkerLineLoss, FarEndClosingWhileWaitingForTheAnswer) {
     constexpr int kTries = 3;
     constexpr int kTimeoutMs = 300;
-    PtyPair pty;
-    CollectingLog log;
-    TComPortWorker worker(pty.SlavePath(), 0, &log);
-    worker.ReopenPort();
-    // The far end goes away once the request's write has returned, while its answer is awaited.
-    std::atomic<bool> written{false};
-    RecordingLine line(worker);
-    line.afterWrite = [&](int) { written = true; };
-    worker.SetLineControl(&line);
-    Reply hangUp = HangUp();
-    hangUp.hangUpAfter = &written;
-    ScriptedPeer peer(pty, {hangUp});
+    constexpr double kPause = TComPortWorker::DirectionPauseMs;
+    // Every run lasts at least the time-out and five pauses; a busy machine can stretch the
+    // sleeps of one run, so the upper bound must hold in one of a few runs.
+    constexpr int kRuns = 3;
+    constexpr double kMost = kTimeoutMs + TComPortWorker::AnswerPollMs + 5 * kPause + 40;
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE(run);
+        PtyPair pty;
+        CollectingLog log;
+        TComPortWorker worker(pty.SlavePath(), 0, &log);
+        worker.ReopenPort();
+        // The far end goes away once the request's write has returned, while its answer is awaited.
+        std::atomic<bool> written{false};
+        RecordingLine line(worker);
+        line.afterWrite = [&](int) { written = true; };
+        worker.SetLineControl(&line);
+        Reply hangUp = HangUp();
+        hangUp.hangUpAfter = &written;
+        ScriptedPeer peer(pty, {hangUp});
 
-    std::string answer;
-    std::optional<bool> result;
-    std::optional<EDeviceError> error;
-    const Clock::time_point start = Clock::now();
-    try {
-        result = worker.SendReceive(kVersionQuery, answer, "OK", kTries, kTimeoutMs, false, true);
-    } catch (const EDeviceError& e) {
-        error = e;
+        std::string answer;
+        std::optional<bool> result;
+        std::optional<EDeviceError> error;
+        const Clock::time_point start = Clock::now();
+        try {
+            result = worker.SendReceive(kVersionQuery, answer, "OK", kTries, kTimeoutMs, false, true);
+        } catch (const EDeviceError& e) {
+            error = e;
+        }
+        const double took = MsBetween(start, Clock::now());
+
+        // The hung-up line delivers nothing, so the first try waits out its time-out; the second
+        // try's write fails on the dead line and the error reaches the caller at once.
+        ASSERT_TRUE(error.has_value()) << "result " << (result ? *result : -1) << ", answer " << answer;
+        EXPECT_EQ(error->ErrorCode, TCustomComm::ErrWrite) << error->what();
+        EXPECT_GE(took, kTimeoutMs + 3 * kPause + 2 * kPause);
+        const std::vector<std::string> expected = {"$$$: ", "#com<-: " + kVersionQuery, "@com->: ", "$$$: "};
+        EXPECT_EQ(log.Lines(), expected);
+        EXPECT_EQ(peer.Requests().size(), 1u);
+        if (took < kMost) break;
+        if (run == kRuns - 1) ADD_FAILURE() << took << " ms, not below " << kMost << " ms in any of " << kRuns << " runs";
     }
-    const double took = MsBetween(start, Clock::now());
-
-    // The hung-up line delivers nothing, so the first try waits out its time-out; the second
-    // try's write fails on the dead line and the error reaches the caller at once.
-    ASSERT_TRUE(error.has_value()) << "result " << (result ? *result : -1) << ", answer " << answer;
-    EXPECT_EQ(error->ErrorCode, TCustomComm::ErrWrite) << error->what();
-    const double pause = TComPortWorker::DirectionPauseMs;
-    EXPECT_GE(took, kTimeoutMs + 3 * pause + 2 * pause);
-    EXPECT_LT(took, kTimeoutMs + TComPortWorker::AnswerPollMs + 5 * pause + 40);
-    const std::vector<std::string> expected = {"$$$: ", "#com<-: " + kVersionQuery, "@com->: ", "$$$: "};
-    EXPECT_EQ(log.Lines(), expected);
-    EXPECT_EQ(peer.Requests().size(), 1u);
 }
 
 }  // namespace

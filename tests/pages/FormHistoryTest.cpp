@@ -1,5 +1,6 @@
 // The history page end to end: the real main window offscreen, connected to an emulated RS-485
 // module whose event history the tests fill.
+#include "guisupport/FileNames.h"
 #include "guisupport/MainWindowRig.h"
 
 #include "engine/MainThread.h"
@@ -10,6 +11,7 @@
 #include "ui/IniFile.h"
 #include "ui/FormMain.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -442,6 +444,27 @@ TEST(HistoryPage, ExportWritesTheMinimalWorksheetWithoutAConnection) {
     reason.remove(missing).remove(rig.Folder() + QStringLiteral("no/such/folder"));
     EXPECT_TRUE(reason.contains(QStringLiteral("не существует"))) << text.toStdString();
     EXPECT_FALSE(reason.contains(QRegularExpression(QStringLiteral("[a-z]{2,}")))) << text.toStdString();
+}
+
+// The export replaces a file already there under the longest name the file system takes, 255
+// bytes (a Cyrillic letter takes two), and leaves nothing beside it.
+TEST(HistoryPage, ExportReplacesAFileOfTheLongestName) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Module, false);
+    auto& page = *qobject_cast<TFormHistory*>(rig.Window().PageByName(QStringLiteral("FormHistory")));
+    page.Grid()->item(5, 8)->setText("Да");
+    const QString name = NameOfBytes(255, u'я', QStringLiteral(".xls"));
+    const QString file = rig.Folder() + name;
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an older export");
+    }
+    QString error;
+    EXPECT_TRUE(SaveGridAsXls(*page.Grid(), file, &error)) << error.toStdString();
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), GridXlsBytes(*page.Grid()));
+    EXPECT_EQ(QDir(rig.Folder()).entryList({QStringLiteral("*я*")}, QDir::Files | QDir::Hidden), QStringList{name});
 }
 
 // --- column widths --------------------------------------------------------------------------

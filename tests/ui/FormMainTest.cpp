@@ -1,4 +1,5 @@
 // The real main window, offscreen, against the device emulator.
+#include "guisupport/FileNames.h"
 #include "guisupport/MainWindowRig.h"
 #include "guisupport/PipeRescue.h"
 
@@ -534,6 +535,38 @@ TEST(MainWindow, StartRemovesOnlyTheProgramsOwnTemporaryFiles) {
     EXPECT_EQ(rig.Window().PageByName("formCommon")->FindControl("etObjN")->property("text").toString(), "0042");
 }
 
+// current.ini kept elsewhere through a link, under a short name and under one of 255 bytes: a
+// save cut short leaves its temporary file beside that file, and the next start removes it
+// there, and nothing else.
+TEST(MainWindow, StartRemovesTheTemporaryFileBesideTheFileCurrentIniLinksTo) {
+    for (const QString& name : {QStringLiteral("настройки.ini"), NameOfBytes(255, u'я')}) {
+        SCOPED_TRACE(name.toStdString());
+        QTemporaryDir elsewhere;  // outlives the window, which writes current.ini at its end
+        TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+        rig.Window().close();
+        const QString folder = rig.Folder();
+        const QString target = elsewhere.filePath(name);
+        const QStringList users{"current.ini.backup", "current.ini.AbCdEf", "current.ini"};
+        for (const QString& file : users + QStringList{name}) {
+            QFile f(elsewhere.filePath(file));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << file.toStdString();
+            f.write(file == name ? "[formCommon]\netObjN=0042\n" : "[formCommon]\netObjN=9999\n");
+        }
+        ASSERT_TRUE(QFile::remove(folder + "current.ini"));
+        ASSERT_TRUE(QFile::link(target, folder + "current.ini"));
+        ASSERT_TRUE(KillWriteMidway(folder + "current.ini"));
+        QStringList kept = users;
+        kept << name;
+        kept.sort();
+        ASSERT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden).size(), kept.size() + 1);
+
+        rig.Restart();
+        EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), kept);
+        EXPECT_TRUE(QFileInfo(folder + "current.ini").isSymLink());
+        EXPECT_EQ(rig.Window().PageByName("formCommon")->FindControl("etObjN")->property("text").toString(), "0042");
+    }
+}
+
 TEST(MainWindow, DrainTimerRunsOnlyWhileTheQueueHasWork) {
     TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
     TformMain& w = rig.Window();
@@ -578,6 +611,47 @@ TEST(MainWindow, SavingIntoAnExistingSettingsFileKeepsItsOtherSections) {
     EXPECT_EQ(ini.ReadString("Foreign", "Key", ""), "Value");
     EXPECT_FALSE(ini.SectionExists("Connect"));
     EXPECT_FALSE(ini.SectionExists("Update"));
+}
+
+// Files of any name the file system takes save through the window: settings files of 241, 242
+// and 244 bytes (a Cyrillic letter takes two) and of 255, the longest, each one already there
+// and loaded, then saved over with a changed value, keeping its other sections; and the log pane
+// into a file of 255 bytes, again over the one written before. Nothing is left beside them.
+TEST(MainWindow, FilesOfTheLongestNamesSave) {
+    TMainWindowRig rig(DeviceEmulator::Kind::Panel, false);
+    TformMain& w = rig.Window();
+    QObject* objN = w.PageByName("formCommon")->FindControl("etObjN");
+    QString boxText;
+    QPointer<QTimer> box = AnswerNextModal("QMessageBox", [&boxText](QWidget* shown) {
+        boxText = static_cast<QMessageBox*>(shown)->text();
+        static_cast<QMessageBox*>(shown)->accept();
+    });
+    const QString names[] = {NameOfBytes(241, u'я'), NameOfBytes(242, u'я'), NameOfBytes(244, u'я'),
+                             NameOfBytes(242, u'a'), NameOfBytes(255, u'a'), NameOfBytes(255, u'я')};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString file = rig.Folder() + name;
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[Foreign]\nKey=Value\n[formCommon]\netObjN=0042\n");
+        }
+        ASSERT_TRUE(w.LoadSettingsFile(file));
+        EXPECT_EQ(objN->property("text").toString(), "0042");
+        objN->setProperty("text", QStringLiteral("0077"));
+        ASSERT_TRUE(w.SaveSettingsFile(file)) << boxText.toStdString();
+        TIniFile saved(file);
+        EXPECT_EQ(saved.ReadString("formCommon", "etObjN", {}), "0077");
+        EXPECT_EQ(saved.ReadString("Foreign", "Key", {}), "Value");
+    }
+    const QString log = rig.Folder() + NameOfBytes(255, u'ж', QStringLiteral(".txt"));
+    w.LogPane()->setPlainText(QStringLiteral("Связь"));
+    ASSERT_TRUE(w.SaveLogFile(log)) << boxText.toStdString();
+    w.LogPane()->setPlainText(QStringLiteral("Связь\nЕщё"));
+    ASSERT_TRUE(w.SaveLogFile(log)) << boxText.toStdString();
+    EXPECT_EQ(fileBytes(log), QByteArray("\xD1\xE2\xFF\xE7\xFC\r\n\xC5\xF9\xB8\r\n"));
+    delete box.data();
+    EXPECT_TRUE(leftoverWrites(rig.Folder()).isEmpty()) << leftoverWrites(rig.Folder()).join(' ').toStdString();
 }
 
 // A settings file the program cannot read whole is not saved over, or its own sections would be

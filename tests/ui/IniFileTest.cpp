@@ -14,10 +14,11 @@
 #include <limits>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "guisupport/FileNames.h"
 #include "ui/IniFile.h"
+#include "ui/ReplaceFile.h"
 
 namespace {
 
@@ -440,52 +441,102 @@ TEST_F(IniFileDiskTest, FailedWriteKeepsTheOldFile)
 }
 
 // A program killed in the middle of a save: the old file stays whole, and what the save left
-// beside it is found by RemoveInterruptedWrites (and only that: a user's copy stays), also
-// when files of the program's and the user's lie there for other files too.
+// beside it is found by RemoveInterruptedWrites (and only that: a user's copy stays, and so does
+// what a save of another file left), also when files of the program's and the user's lie there
+// for other files too. The same holds for names of the file system's full length, whose
+// temporary files cannot simply add to the name, also when the other file's name begins alike,
+// and for a link: its file is written, so the clean-up looks beside that file.
 TEST_F(IniFileDiskTest, WriteKilledMidwayLeavesATemporaryThatStartUpRemoves)
 {
-    const QString file = path("current.ini");
+    const QString latin = NameOfBytes(255, u's');
+    const QString cyrillic = NameOfBytes(242, u'я');
+    struct Case {
+        const char* name;
+        QString file;
+        QString other;  // another file of the folder, whose save is cut short too
+        bool link;      // `file` is reached through a link "current.ini" in another folder
+    };
+    const Case cases[] = {
+        {"current.ini", "current.ini", "windows.ini", false},
+        {"255 bytes", latin, latin.left(latin.size() - 5) + "t.ini", false},
+        {"Cyrillic, 242 bytes", cyrillic, cyrillic.left(cyrillic.size() - 5) + "ю.ini", false},
+        {"a link to a file of 255 bytes", latin, "current.ini", true},
+    };
     const QByteArray old("[Old]\nk=1\n\n");
-    writeFile(file, old);
     const QStringList users{"current.ini.backup", "current.ini.before", "current.ini.AbCdEf", "settings.ini.torvix-tmp-AbCdEf"};
-    for (const QString& name : users)
-        writeFile(dir.filePath(name), "mine");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        QTemporaryDir linkFolder;
+        const QString file = folder.filePath(c.file);
+        const QString other = folder.filePath(c.other);
+        QString written = file;
+        if (c.link) {
+            written = linkFolder.filePath("current.ini");
+            ASSERT_TRUE(QFile::link(file, written));
+        }
+        for (const QString& name : QStringList{file, other})
+            writeFile(name, old);
+        for (const QString& name : users)
+            writeFile(folder.filePath(name), "mine");
+        QStringList kept = users;
+        kept << c.file << c.other;
+        kept.sort();
 
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        // The write passes the file-size limit and the process dies of it, as a program killed
-        // while saving does.
-        struct rlimit noCore {};
-        setrlimit(RLIMIT_CORE, &noCore);
-        struct rlimit limited {};
-        getrlimit(RLIMIT_FSIZE, &limited);
-        limited.rlim_cur = 4096;
-        setrlimit(RLIMIT_FSIZE, &limited);
-        std::signal(SIGXFSZ, SIG_DFL);
-        TIniFile ini(file);
-        ini.WriteString("Big", "value", QString(64 * 1024, u'x'));
-        ini.UpdateFile();
-        _exit(0);
+        ASSERT_TRUE(KillWriteMidway(written));
+        ASSERT_TRUE(KillWriteMidway(other));
+        EXPECT_EQ(readFile(file), old);
+        EXPECT_EQ(readFile(other), old);
+        QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        for (const QString& name : kept)
+            left.removeOne(name);
+        ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
+
+        EXPECT_EQ(RemoveInterruptedWrites(written), 1);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), kept.size() + 1);
+        EXPECT_EQ(RemoveInterruptedWrites(other), 1);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), kept);
+        EXPECT_EQ(readFile(file), old);
+        EXPECT_EQ(readFile(other), old);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+}
 
-    EXPECT_EQ(readFile(file), old);
-    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-    left.removeOne("current.ini");
-    for (const QString& name : users)
-        left.removeOne(name);
-    ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
-    EXPECT_TRUE(left.front().startsWith("current.ini.")) << left.front().toStdString();
+// Any name the file system takes saves, also over a file already there: a name of up to 255
+// bytes, counted in UTF-8 (a Cyrillic letter takes two). The save leaves nothing beside the
+// file. A longer name is refused with its length as the reason, and nothing is written.
+TEST_F(IniFileDiskTest, AnyNameTheFileSystemTakesSaves)
+{
+    struct Case {
+        qsizetype bytes;
+        QChar letter;
+    };
+    const Case cases[] = {{238, u'a'}, {241, u'a'}, {241, u'я'}, {242, u'a'}, {242, u'я'},
+                          {244, u'a'}, {244, u'я'}, {255, u'a'}, {255, u'я'}};
+    for (const Case& c : cases) {
+        const QString name = NameOfBytes(c.bytes, c.letter);
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_EQ(QFile::encodeName(name).size(), c.bytes);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(name);
+        TIniFile created(file);
+        created.WriteString("formCommon", "etObjN", "0042");
+        ASSERT_TRUE(created.UpdateFile()) << created.ErrorString().toStdString();
 
-    EXPECT_EQ(TIniFile::RemoveInterruptedWrites(file), 1);
-    QStringList expected = users;
-    expected << "current.ini";
-    expected.sort();
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
-    EXPECT_EQ(readFile(file), old);
+        // Over the file now there, which loads: its own sections stay.
+        TIniFile loaded(file);
+        ASSERT_TRUE(loaded.ReadWhole());
+        EXPECT_EQ(loaded.ReadString("formCommon", "etObjN", {}), "0042");
+        loaded.WriteString("formCodes", "etCode1", "1234");
+        ASSERT_TRUE(loaded.UpdateFile()) << loaded.ErrorString().toStdString();
+        EXPECT_EQ(readFile(file), QByteArray("[formCommon]\netObjN=0042\n\n[formCodes]\netCode1=1234\n\n"));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    }
+
+    const QString tooLong = dir.filePath(NameOfBytes(256, u'я'));
+    QString why;
+    EXPECT_FALSE(ReplaceFileContent(tooLong, "[formCommon]\netObjN=0042\n", why));
+    EXPECT_TRUE(why.contains("256")) << why.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // The new file takes the old one's permissions; a file written for the first time those that
