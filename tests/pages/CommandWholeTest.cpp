@@ -84,15 +84,6 @@ INSTANTIATE_TEST_SUITE_P(Devices, BatchBusy,
 
 // --- each read gives back its own clearing --------------------------------------------------------
 
-// What every value control of the named pages shows, by "page/control".
-QHash<QString, QVariant> Shown(TformMain& w, const QStringList& pages) {
-    QHash<QString, QVariant> shown;
-    for (const QString& name : pages)
-        for (QWidget* control : w.PageByName(name)->Controls())
-            shown.insert(name + u'/' + control->objectName(), TformIncl::ShownValue(control));
-    return shown;
-}
-
 // A panel behind the module is read; then the module's read-all, with a page read given while it
 // runs (between its pages, where no click can come from the window any more). The module's read
 // clears the panel pages and reads none of them: its end gives them back, whatever the page read
@@ -128,15 +119,7 @@ TEST(OverlappingReads, EachGivesBackItsOwnClearing) {
     ASSERT_TRUE(WaitUntil([&] { return w.MainThread()->Command.load() == wcIdle && w.OutArray()->PendingCount() == 0; }, 60s));
     ASSERT_EQ(pageReads, 1);
     EXPECT_EQ(CountIn(rig, QStringLiteral("Чтение завершено. Не прочитано значений:")), 0);
-    const QHash<QString, QVariant> after = Shown(w, panelPages);
-    int differ = 0;
-    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
-        if (after.value(it.key()) != it.value()) {
-            ++differ;
-            ADD_FAILURE() << it.key().toStdString() << ": " << after.value(it.key()).toString().toStdString() << " in place of "
-                          << it.value().toString().toStdString();
-        }
-    EXPECT_EQ(differ, 0);
+    ExpectSameShown(shown, Shown(w, panelPages));
     rig.Disconnect();
 
     rig.Restart();

@@ -39,22 +39,6 @@ void ShowPage(TformMain& w, const char* node, const char* page) {
     ASSERT_TRUE(WaitUntil([&] { return w.CurrentPage() == w.PageByName(QString::fromUtf8(page)); }));
 }
 
-// What every value control of the named pages shows, by "page/control".
-QHash<QString, QVariant> Shown(TformMain& w, const QStringList& pages) {
-    QHash<QString, QVariant> shown;
-    for (const QString& name : pages) {
-        TformIncl* page = w.PageByName(name);
-        for (QWidget* control : page->Controls()) shown.insert(name + u'/' + control->objectName(), TformIncl::ShownValue(control));
-    }
-    return shown;
-}
-
-void ExpectSameShown(const QHash<QString, QVariant>& before, const QHash<QString, QVariant>& after) {
-    ASSERT_EQ(before.size(), after.size());
-    for (auto it = before.cbegin(); it != before.cend(); ++it)
-        EXPECT_EQ(after.value(it.key()).toString().toStdString(), it.value().toString().toStdString()) << it.key().toStdString();
-}
-
 const QStringList kPanelPages{QStringLiteral("formZones"), QStringLiteral("formPartitions"), QStringLiteral("formACPs"),
                               QStringLiteral("formCodes")};
 

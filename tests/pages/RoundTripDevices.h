@@ -10,7 +10,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QLineEdit>
+#include <QVariant>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -99,6 +103,21 @@ inline std::vector<std::string> Changed(PanelState before, PanelState after) {
         for (std::size_t i = 0; i < 5; ++i)
             if (std::abs(before.thresholds[n][i] - after.thresholds[n][i]) <= 1) after.thresholds[n][i] = before.thresholds[n][i];
     return ChangedSettings(before, after);
+}
+
+// What every value control of the named pages shows, by "page/control".
+inline QHash<QString, QVariant> Shown(TformMain& w, const QStringList& pages) {
+    QHash<QString, QVariant> shown;
+    for (const QString& name : pages)
+        for (QWidget* control : w.PageByName(name)->Controls())
+            shown.insert(name + u'/' + control->objectName(), TformIncl::ShownValue(control));
+    return shown;
+}
+
+inline void ExpectSameShown(const QHash<QString, QVariant>& before, const QHash<QString, QVariant>& after) {
+    ASSERT_EQ(before.size(), after.size());
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(after.value(it.key()).toString().toStdString(), it.value().toString().toStdString()) << it.key().toStdString();
 }
 
 // Waits until the device has received `command`.
