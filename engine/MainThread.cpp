@@ -81,8 +81,8 @@ void TMainThread::SetCommand(uint8_t code, int clearing) {
         const uint8_t waiting = Command.load();
         if (!HasBusyState(code) && HasBusyState(waiting) && !taken_) {
             // A command without a busy state (the lamp test) never takes the place of a page
-            // command the user is waiting for: it runs after it.
-            after_ = code;
+            // command the user is waiting for: it runs after it, once for each click.
+            ++lampTestsAfter_;
         } else {
             // Any other command still waiting in the slot does not run: it is replaced. The worker
             // accounts for it (a read gives back what its clearing took, the busy state of the
@@ -235,13 +235,13 @@ void TMainThread::execute() {
         }
         idle_.store(false);
         runCommand(code);
-        // A command stored while this one ran stays in the slot and runs next, and a lamp test
-        // held behind it stays held; else the lamp test held behind this one runs next.
+        // A command stored while this one ran stays in the slot and runs next, and the lamp tests
+        // held behind it stay held; else a lamp test held behind this one runs next.
         std::lock_guard guard(slotLock_);
         if (taken_) {
-            Command.store(after_);
+            Command.store(lampTestsAfter_ > 0 ? wcLampTest : wcIdle);
+            if (lampTestsAfter_ > 0) --lampTestsAfter_;
             clearing_ = 0;
-            after_ = wcIdle;
         }
         taken_ = false;
     }
@@ -252,7 +252,7 @@ void TMainThread::execute() {
         std::lock_guard guard(slotLock_);
         setAsideWaiting();
         Command.store(wcIdle);
-        after_ = wcIdle;
+        lampTestsAfter_ = 0;
     }
     runNotRun();
 }

@@ -41,8 +41,8 @@ public:
     // Stores a command in the slot. A command still waiting there is replaced and does not run:
     // the worker accounts for it as a command that did not run (see TController::CommandNotRun).
     // A command without a busy state (the lamp test) takes no waiting page command's place: it is
-    // held and runs once after that command, also when the command is still waiting behind one
-    // that runs. `clearing`: a read's clearing (TController::ReadClearing), which goes with the
+    // held and runs after that command, once for each click, also when the command is still
+    // waiting behind one that runs. `clearing`: a read's clearing (TController::ReadClearing), which goes with the
     // command to its end, however it ends.
     void SetCommand(uint8_t code, int clearing = 0);
     // The command's operation runs inside the busy state, which the window applies from the
@@ -93,7 +93,7 @@ private:
     std::mutex slotLock_;
     bool taken_ = false;            // the slot's command is the one running
     int clearing_ = 0;              // the read's clearing of the slot's command
-    uint8_t after_ = wcIdle;        // a lamp test held behind the page command in the slot
+    int lampTestsAfter_ = 0;        // lamp tests held behind the page command in the slot
     struct TNotRun {
         uint8_t Code;
         int Clearing;

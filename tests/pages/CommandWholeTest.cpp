@@ -134,8 +134,8 @@ TEST(OverlappingReads, EachGivesBackItsOwnClearing) {
 // --- a lamp test behind a waiting command ---------------------------------------------------------
 
 // The panel never answers the lamp test. Lamp test; "Прочитать все" 100 ms later, while the lamp
-// test waits for its answer; the lamp test again 100 ms later, while the read-all waits behind
-// it. The read-all runs whole, then the second lamp test.
+// test waits for its answer; the lamp test again 100 ms later, and once more, while the read-all
+// waits behind it. The read-all runs whole, then a lamp test for each of those clicks.
 TEST(LampTestBehindAWaitingRead, RunsAfterIt) {
     TMainWindowRig rig(DeviceEmulator::Kind::Panel);
     PlantCustomDevice(rig);
@@ -151,16 +151,17 @@ TEST(LampTestBehindAWaitingRead, RunsAfterIt) {
     Action(w, "tbtnReadAll")->trigger();
     WaitUntil([] { return false; }, 100ms);
     lamp->click();
+    lamp->click();
     ASSERT_TRUE(WaitUntil([&] {
         const auto commands = rig.Emulator().Commands();
-        return std::count(commands.begin(), commands.end(), "T") >= 2 && w.MainThread()->Idle() &&
+        return std::count(commands.begin(), commands.end(), "T") >= 3 && w.MainThread()->Idle() &&
                w.OutArray()->PendingCount() == 0;
     }, 90s));
 
     EXPECT_TRUE(LogHolds(rig, "Чтение завершено. Не прочитано значений: 0")) << rig.LogLines().join(u'\n').toStdString();
     const auto commands = rig.Emulator().Commands();
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), "T"), 2);
-    // One lamp test before the read-all's commands, one after them.
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "T"), 3);
+    // One lamp test before the read-all's commands, the others after them.
     const auto firstLamp = std::find(commands.begin(), commands.end(), "T");
     const auto lastLamp = std::find(commands.rbegin(), commands.rend(), "T");
     const auto firstRead = std::find_if(commands.begin(), commands.end(), [](const std::string& c) { return c != "T"; });
