@@ -66,6 +66,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <utility>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -504,7 +505,8 @@ QObject* TformMain::WindowControl(const QString& name) {
 
 QList<QObject*> TformMain::Pages() {
     QList<QObject*> list;
-    for (TformIncl* p : pages_) list.append(p);
+    // Any thread: read only, never a copy of the list that the window's own use could detach.
+    for (TformIncl* p : std::as_const(pages_)) list.append(p);
     return list;
 }
 

@@ -9,7 +9,7 @@
 
 TReadClearing::TReadClearing(int id, const QList<TformIncl*>& pages, const QList<TformIncl*>& toClear,
                              const TOwed& owedByEarlier)
-    : id_(id), pages_(pages)
+    : id_(id), pages_(pages.cbegin(), pages.cend())
 {
     QHash<QWidget*, QVariant> showing;  // what each control shows at the click
     for (TformIncl* page : pages_)

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QWidget;
 class TformIncl;
@@ -55,7 +56,9 @@ public:
 
 private:
     int id_;
-    QList<TformIncl*> pages_;
+    // The pages, as a list of their own: a copy of the window's list would share its data, which
+    // the worker thread reads.
+    std::vector<TformIncl*> pages_;
     QHash<QWidget*, QVariant> shown_;   // every value control, as it stood at the click
     QHash<QWidget*, TState> cleared_;   // the controls the clearing changed that nothing set since
 };
