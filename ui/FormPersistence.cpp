@@ -193,7 +193,8 @@ void writeText(TIniFile& ini, const QString& section, const QWidget* w, const QS
         ini.WriteString(section, w->objectName(), text);
         return;
     }
-    const QString name = fourDigitsName(w).isEmpty() ? w->objectName() : fourDigitsName(w);
+    QString name = fourDigitsName(w);
+    if (name.isEmpty()) name = w->objectName();
     TKeyProtection::WriteKey(ini, section, w->objectName(), text,
                              QStringLiteral("%1 на странице «%2»").arg(name, PageCaption(section)), hintOf(w));
 }

@@ -24,11 +24,6 @@ int TReadClearings::Begin(const QList<TformIncl*>& pages, const QList<TformIncl*
     return id;
 }
 
-bool TReadClearings::Open(int id) const
-{
-    return std::any_of(open_.cbegin(), open_.cend(), [id](const auto& c) { return c->Id() == id; });
-}
-
 void TReadClearings::End(int id)
 {
     const auto it = std::find_if(open_.begin(), open_.end(), [id](const auto& c) { return c->Id() == id; });
@@ -47,10 +42,9 @@ void TReadClearings::EndAll()
 
 void TReadClearings::giveBack(TReadClearing& clearing)
 {
-    // A control that a read still open cleared too waits for that read's end.
-    const bool changed = clearing.GiveBack([this](QWidget* control) {
-        return std::any_of(open_.cbegin(), open_.cend(), [control](const auto& c) { return c->OnlyCleared(control); });
-    });
+    // A control that a read still open cleared too waits for that read's end (the ended read is
+    // no longer among the open ones).
+    const bool changed = clearing.GiveBack([this](QWidget* control) { return OnlyCleared(control); });
     if (changed && refreshDisplays_)
         refreshDisplays_();
 }

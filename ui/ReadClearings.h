@@ -34,7 +34,6 @@ public:
     void End(int id);
     // Ends every open clearing, oldest first (no read is under way any more).
     void EndAll();
-    bool Open(int id) const;
 
     // Something set the control (a read's value or mark, the user, a file, the defaults).
     void Set(QWidget* control);

@@ -95,12 +95,9 @@ void TEngineeringFlash::flash(TController& c) {
     c.BeginBusy();
     QCoreApplication::processEvents();
     // A command stored while events ran (a page read clicked as the flash began) runs first, whole:
-    // the worker is idle only once the slot is empty again, since it says it is idle until it
-    // takes up a command stored meanwhile.
+    // the worker is not idle from the moment a command is stored until it has run.
     if (TMainThread* worker = formMain.MainThread())
-        formMain.UiCalls()->WaitServing([worker] {
-            return (worker->Idle() && worker->Command.load() == wcIdle) || worker->Finished();
-        });
+        formMain.UiCalls()->WaitServing([worker] { return worker->Idle() || worker->Finished(); });
     // From here on no command reaches the worker until the finishing steps: a click during the
     // final wait would otherwise send a frame to a device that is restarting.
     line_.emplace(formMain.TakeLine());
