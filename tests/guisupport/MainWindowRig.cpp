@@ -147,8 +147,12 @@ bool TMainWindowRig::RunPageCommand(void (TformMain::*command)(), std::chrono::m
     }, timeout);
 }
 
+QAction* TMainWindowRig::Action(const char* name) {
+    return qobject_cast<QAction*>(window_->WindowControl(QString::fromUtf8(name)));
+}
+
 bool TMainWindowRig::ActionEnabled(const char* name) {
-    auto* a = qobject_cast<QAction*>(window_->WindowControl(QString::fromUtf8(name)));
+    QAction* a = Action(name);
     return a && a->isEnabled();
 }
 

@@ -9,6 +9,7 @@
 
 #include "support/DeviceEmulator.h"
 
+class QAction;
 class QDialog;
 class QWidget;
 class TformMain;
@@ -57,6 +58,8 @@ public:
     // Disconnects; a shown exit-mode window is answered with the grand-panel choice or not.
     void Disconnect(bool grand = false);
 
+    // The window's action of that name (a page command, say); nullptr when there is none.
+    QAction* Action(const char* name);
     bool ActionEnabled(const char* name);
     // Presses a page command of the window (e.g. &TformMain::tbtnReadClick) once the worker
     // takes commands, and waits until it has run and every value it queued reached the page.

@@ -24,8 +24,6 @@ using namespace panelpages;
 
 namespace {
 
-QAction* Action(TformMain& w, const char* name) { return qobject_cast<QAction*>(w.WindowControl(QString::fromUtf8(name))); }
-
 const char* const kPageCommands[] = {"tbtnRead", "tbtnWrite", "tbtnReadAll", "tbtnWriteAll", "tbtnDefault", "tbtnDefaultAll"};
 
 // --- busy from the click to the end of the last page ---------------------------------------------
@@ -45,7 +43,6 @@ TEST_P(BatchBusy, EnablesNoPageCommandBeforeItsEnd) {
     const TBatchCase& c = GetParam();
     TMainWindowRig rig(c.kind);
     PlantCustomDevice(rig);
-    TformMain& w = rig.Window();
     rig.Connect(c.linkType);
 
     for (const auto& [command, endLine] : {std::pair{&TformMain::tbtnReadAllClick, "Чтение завершено. Не прочитано значений: "},
@@ -60,7 +57,7 @@ TEST_P(BatchBusy, EnablesNoPageCommandBeforeItsEnd) {
         int enabled = 0;
         std::vector<std::unique_ptr<QObject>> watchers;
         for (const char* name : kPageCommands) {
-            QAction* action = Action(w, name);
+            QAction* action = rig.Action(name);
             auto watcher = std::make_unique<QObject>();
             QObject::connect(action, &QAction::changed, watcher.get(), [&, action, name] {
                 if (!action->isEnabled()) return;
@@ -148,7 +145,7 @@ TEST(LampTestBehindAWaitingRead, RunsAfterIt) {
     lamp->click();
     ASSERT_TRUE(WaitForCommand(rig.Emulator(), "T"));
     WaitUntil([] { return false; }, 100ms);
-    Action(w, "tbtnReadAll")->trigger();
+    rig.Action("tbtnReadAll")->trigger();
     WaitUntil([] { return false; }, 100ms);
     lamp->click();
     lamp->click();

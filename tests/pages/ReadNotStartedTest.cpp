@@ -26,8 +26,6 @@ using namespace panelpages;
 
 namespace {
 
-QAction* Action(TformMain& w, const char* name) { return qobject_cast<QAction*>(w.WindowControl(QString::fromUtf8(name))); }
-
 // What the user does 150 ms after pressing "Прочитать все", and what becomes of the read.
 struct TSecondClick {
     std::string name;
@@ -57,10 +55,10 @@ TEST_P(ReadAskedWhileThePollWaits, LeavesTheDeviceAsItWas) {
     rig.Emulator().SetSilentFor("a", 1000);
     ASSERT_TRUE(WaitForCommand(rig.Emulator(), "a"));
 
-    Action(w, "tbtnReadAll")->trigger();
+    rig.Action("tbtnReadAll")->trigger();
     // The read is busy from the click: no other page command can be given meanwhile.
     for (const char* name : {"tbtnRead", "tbtnWrite", "tbtnReadAll", "tbtnWriteAll", "tbtnDefault", "tbtnDefaultAll"})
-        EXPECT_FALSE(Action(w, name)->isEnabled()) << name;
+        EXPECT_FALSE(rig.Action(name)->isEnabled()) << name;
     WaitUntil([] { return false; }, std::chrono::milliseconds(150));
     c.act(rig);
     if (!c.disconnects) {
@@ -104,8 +102,8 @@ TEST_P(ReadAskedWhileThePollWaits, LeavesTheDeviceAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     SecondClick, ReadAskedWhileThePollWaits,
-    ::testing::Values(TSecondClick{"WriteAll", [](TMainWindowRig& r) { Action(r.Window(), "tbtnWriteAll")->trigger(); }},
-                      TSecondClick{"ReadPage", [](TMainWindowRig& r) { Action(r.Window(), "tbtnRead")->trigger(); }},
+    ::testing::Values(TSecondClick{"WriteAll", [](TMainWindowRig& r) { r.Action("tbtnWriteAll")->trigger(); }},
+                      TSecondClick{"ReadPage", [](TMainWindowRig& r) { r.Action("tbtnRead")->trigger(); }},
                       // The lamp test takes no waiting page command's place: it runs after the read.
                       TSecondClick{"LampTest",
                                    [](TMainWindowRig& r) {
